@@ -32,14 +32,15 @@ inline const std::array<CapturedFrame, 6> kFrames{{
 
 constexpr int kFrameMs = 14 * 4;
 
-struct LoggerWorld : FakeWorld {
+// A meter on an open port that sends the frames `frameOf` chooses, back to back.
+struct FakeMeter {
     // Which of kFrames the n-th frame sent (0-based) is.
     std::function<int(int n)> frameOf = [](int) { return 0; };
     int framesSent = 0;
     int byteInFrame = 0;
     int current = 0;
 
-    LoggerWorld() {
+    explicit FakeMeter(FakeKordel& kordel) {
         kordel.portOpen = true;
         kordel.whenEmpty = [this] {
             if (byteInFrame == 0)
@@ -48,6 +49,14 @@ struct LoggerWorld : FakeWorld {
             byteInFrame = (byteInFrame + 1) % 14;
             return b;
         };
+    }
+};
+
+struct LoggerWorld : FakeWorld {
+    FakeMeter meter{kordel};
+    std::function<int(int n)>& frameOf = meter.frameOf;
+
+    LoggerWorld() {
         pump.onWait = [this](int ms) { kordel.now += ms; };
     }
 
