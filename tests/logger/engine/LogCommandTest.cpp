@@ -84,13 +84,13 @@ struct Console {
 
 TEST(LogCommand, PrintsEachLineWhenLoggedThenTheCaptions) {
     Console c;
-    std::vector<std::string> printedAtSample;
     c.view.onMessage = [](const auto&) { FAIL() << "no message box reaches the console"; };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "3"}), 0);
-    // 18 frames a wait: sample 2 is frame 18 (09.97), sample 3 frame 36.
-    EXPECT_EQ(Console::Read(c.out), " .056\t 9.97\n 1.064\t 9.97\n 2.072\t 9.97\n");
+    // The live pass decodes frame 0 before the series: the series' samples are frames 1, 19
+    // and 37, all -3.541. dy shows the single precision of the previous value.
+    EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n 2.072\t-3.541\n");
     EXPECT_EQ(Console::Read(c.err),
-              "i = 3\nt/s = 2.072\ny = 9.97\ndy =0\nMIN = 9.97\nMAX = 9.97\n");
+              "i = 3\nt/s = 2.072\ny =-3.541\ndy =-1.11E-7\nMIN =-3.541\nMAX =-3.541\n");
     ASSERT_EQ(c.kordel.opened.size(), 1u);
     EXPECT_EQ(c.kordel.opened[0], "COM1:2400,N,8,1");
     EXPECT_FALSE(c.kordel.portOpen) << "the port is closed after the series";
@@ -115,8 +115,8 @@ TEST(LogCommand, InterruptActsLikeStop) {
     };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
     // The wait in progress runs to its end; the series has two lines.
-    EXPECT_EQ(Console::Read(c.out), " .056\t 9.97\n 1.064\t 9.97\n");
-    EXPECT_EQ(c.kordel.now, kFrameMs + 2 * 1008);
+    EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n");
+    EXPECT_EQ(c.kordel.now, 2 * kFrameMs + 2 * 1008) << "the live pass's frame, then the series";
 }
 
 TEST(LogCommand, InterruptBeforeTheSeriesEndsTheProgram) {
