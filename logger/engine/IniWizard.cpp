@@ -17,8 +17,10 @@ namespace {
 
 std::string_view Folder(std::string_view path) {
     auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -34,7 +36,8 @@ std::string_view WithoutExtension(std::string_view name) {
 
 std::string Joined(std::string_view folder, std::string_view name) {
     std::string path(folder);
-    if (path.empty() || path.back() != '/') path += '/';
+    if (path.empty() || path.back() != '/')
+        path += '/';
     path += name;
     return path;
 }
@@ -44,7 +47,8 @@ void MakeFolders(const std::string& folder) {
     for (std::size_t i = 1; i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') {
             std::string part = folder.substr(0, i);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return;
         }
     }
 }
@@ -56,32 +60,43 @@ bool IsBlank(char c) {
 // A text that is wholly a decimal number: optional sign, digits with at most one ".", an
 // optional exponent (E or D, optional sign, digits); blanks around it allowed.
 bool IsNumberText(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     std::size_t i = 0;
     auto digit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
     bool digits = false;
-    while (digit(i)) ++i, digits = true;
+    while (digit(i))
+        ++i, digits = true;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (digit(i)) ++i, digits = true;
+        while (digit(i))
+            ++i, digits = true;
     }
-    if (!digits) return false;
+    if (!digits)
+        return false;
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (!digit(i)) return false;
-        while (digit(i)) ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
     }
     return i == s.size();
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (lower(a[i]) != lower(b[i]))
+            return false;
     }
     return true;
 }
@@ -89,16 +104,20 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // The text read as a truth value: "True"/"False" in any letter case, or a number (0 false,
 // anything else true). Nothing for any other text, the empty text included.
 std::optional<bool> TruthValue(std::string_view text) {
-    if (EqualsIgnoringCase(text, "True")) return true;
-    if (EqualsIgnoringCase(text, "False")) return false;
-    if (IsNumberText(text)) return LeadingNumber(text) != 0;
+    if (EqualsIgnoringCase(text, "True"))
+        return true;
+    if (EqualsIgnoringCase(text, "False"))
+        return false;
+    if (IsNumberText(text))
+        return LeadingNumber(text) != 0;
     return std::nullopt;
 }
 
 // A check box state read as a number: the nearest integer (halves to even), valid 0, 1 or 2.
 std::optional<int> CheckState(std::string_view text) {
     double v = std::nearbyint(LeadingNumber(text));
-    if (v == 0 || v == 1 || v == 2) return static_cast<int>(v);
+    if (v == 0 || v == 1 || v == 2)
+        return static_cast<int>(v);
     return std::nullopt;
 }
 
@@ -107,7 +126,8 @@ struct Corrupt {};
 // A number's text without the sign position: "0", "1", "2".
 std::string PlainText(int n) {
     std::string t = NumberText(n);
-    if (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    if (!t.empty() && t.front() == ' ')
+        t.erase(0, 1);
     return t;
 }
 
@@ -118,7 +138,8 @@ IniWizard::IniWizard(std::string programPath, std::string configHome)
 
 std::string IniWizard::DefaultConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
     const char* home = std::getenv("HOME");
     return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.config";
 }
@@ -137,7 +158,8 @@ void IniWizard::InitIniDefaults() {
             IniFileName = Joined(Joined(configHome_, "tessaro"), name);
         }
     }
-    if (IniSection.empty()) IniSection = "General";
+    if (IniSection.empty())
+        IniSection = "General";
 }
 
 void IniWizard::SetIniSection(std::string_view name) {
@@ -175,16 +197,19 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
                 continue;
             }
             std::optional<std::string> stored = FindIniValue(key);
-            if (!stored) continue;  // first start, or a key not yet written: keep the design
+            if (!stored)
+                continue;  // first start, or a key not yet written: keep the design
             if (kind == ControlKind::TextBox) {
                 view.SetText(control.name, *stored);
             } else if (kind == ControlKind::CheckBox) {
                 auto state = CheckState(*stored);
-                if (!state) throw Corrupt{};
+                if (!state)
+                    throw Corrupt{};
                 view.SetValue(control.name, *state);
             } else {
                 auto value = TruthValue(*stored);
-                if (!value) throw Corrupt{};
+                if (!value)
+                    throw Corrupt{};
                 view.SetValue(control.name, *value ? 1 : 0);
             }
         }

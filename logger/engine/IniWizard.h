@@ -12,7 +12,7 @@
 namespace tessaro {
 
 class IniWizard {
-public:
+  public:
     // programPath: the full path of the running executable; the INI file lies beside it.
     // configHome: where the file goes instead when the program's folder cannot be written
     // (an installed program); the file is then configHome/tessaro/<name>.ini.
@@ -41,7 +41,7 @@ public:
     void LoadFormSettings(FormView& view, const FormControls& form);
     void SaveFormSettings(FormView& view, const FormControls& form);
 
-private:
+  private:
     std::string programPath_;
     std::string configHome_;
 };

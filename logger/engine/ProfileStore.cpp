@@ -19,8 +19,10 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -31,9 +33,11 @@ char Lower(char c) {
 bool SameName(std::string_view a, std::string_view b) {
     a = Trim(a);
     b = Trim(b);
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
     }
     return true;
 }
@@ -43,23 +47,28 @@ struct Line {
     std::string text;
     std::string_view Body() const {
         std::string_view s = text;
-        if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
-        if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+        if (!s.empty() && s.back() == '\n')
+            s.remove_suffix(1);
+        if (!s.empty() && s.back() == '\r')
+            s.remove_suffix(1);
         return s;
     }
     // "[name]": the name between "[" and the last "]", without surrounding blanks.
     std::optional<std::string_view> Section() const {
         std::string_view s = Trim(Body());
-        if (s.empty() || s.front() != '[') return std::nullopt;
+        if (s.empty() || s.front() != '[')
+            return std::nullopt;
         auto close = s.rfind(']');
-        if (close == std::string_view::npos) return std::nullopt;
+        if (close == std::string_view::npos)
+            return std::nullopt;
         return Trim(s.substr(1, close - 1));
     }
     // "key=value": the key and the raw value text after the first "=".
     bool KeyValue(std::string_view& key, std::string_view& value) const {
         std::string_view s = Body();
         auto eq = s.find('=');
-        if (eq == std::string_view::npos || Section()) return false;
+        if (eq == std::string_view::npos || Section())
+            return false;
         key = Trim(s.substr(0, eq));
         value = s.substr(eq + 1);
         return true;
@@ -68,7 +77,8 @@ struct Line {
 
 std::optional<std::vector<Line>> Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<Line> lines;
     std::size_t start = 0;
@@ -86,10 +96,12 @@ bool FindSection(const std::vector<Line>& lines, std::string_view section, std::
                  std::size_t& end) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto name = lines[i].Section();
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !SameName(*name, section))
+            continue;
         begin = i;
         end = i + 1;
-        while (end < lines.size() && !lines[end].Section()) ++end;
+        while (end < lines.size() && !lines[end].Section())
+            ++end;
         return true;
     }
     return false;
@@ -104,7 +116,8 @@ std::string Returned(std::string_view raw, std::size_t maxChars) {
     }
     if (v.size() > maxChars) {
         std::size_t cut = maxChars;
-        while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80)
+            --cut;
         v = v.substr(0, cut);
     }
     return std::string(v);
@@ -113,8 +126,9 @@ std::string Returned(std::string_view raw, std::size_t maxChars) {
 bool WriteAtomically(const std::string& path, const std::string& content) {
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    struct stat old{};
+    if (fd < 0)
+        return false;
+    struct stat old {};
     mode_t mode;
     if (::stat(path.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
@@ -127,7 +141,8 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     std::size_t done = 0;
     while (ok && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = false;
             break;
@@ -137,7 +152,8 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok)
+        ::unlink(tmp.c_str());
     return ok;
 }
 
@@ -147,17 +163,20 @@ std::optional<std::string> ProfileStore::Find(const std::string& path, std::stri
                                               std::string_view key, std::size_t maxChars) {
     auto lines = Load(path);
     std::size_t begin = 0, end = 0;
-    if (!lines || !FindSection(*lines, section, begin, end)) return std::nullopt;
+    if (!lines || !FindSection(*lines, section, begin, end))
+        return std::nullopt;
     for (std::size_t i = begin + 1; i < end; ++i) {
         std::string_view k, v;
-        if ((*lines)[i].KeyValue(k, v) && SameName(k, key)) return Returned(v, maxChars);
+        if ((*lines)[i].KeyValue(k, v) && SameName(k, key))
+            return Returned(v, maxChars);
     }
     return std::nullopt;
 }
 
 std::string ProfileStore::Read(const std::string& path, std::string_view section,
                                std::string_view key, std::size_t bufferSize) {
-    if (bufferSize == 0) return {};
+    if (bufferSize == 0)
+        return {};
     return Find(path, section, key, bufferSize - 1).value_or(std::string());
 }
 
@@ -166,10 +185,12 @@ bool ProfileStore::Write(const std::string& path, std::string_view section, std:
     std::vector<Line> lines = Load(path).value_or(std::vector<Line>{});
     // New lines end as the file's first line does.
     std::string eol = "\n";
-    if (!lines.empty() && lines.front().text.ends_with("\r\n")) eol = "\r\n";
+    if (!lines.empty() && lines.front().text.ends_with("\r\n"))
+        eol = "\r\n";
     std::string flat(value);
     for (char& c : flat) {
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     }
     Line entry{std::string(Trim(key)) + "=" + flat + eol};
 
@@ -186,20 +207,24 @@ bool ProfileStore::Write(const std::string& path, std::string_view section, std:
                 lines[i] = entry;
                 replaced = true;
             }
-            if (!Trim(lines[i].Body()).empty()) last = i;
+            if (!Trim(lines[i].Body()).empty())
+                last = i;
         }
         if (!replaced) {
-            if (!lines[last].text.ends_with('\n')) lines[last].text += eol;
+            if (!lines[last].text.ends_with('\n'))
+                lines[last].text += eol;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry);
         }
     } else {
-        if (!lines.empty() && !lines.back().text.ends_with('\n')) lines.back().text += eol;
+        if (!lines.empty() && !lines.back().text.ends_with('\n'))
+            lines.back().text += eol;
         lines.push_back({"[" + std::string(Trim(section)) + "]" + eol});
         lines.push_back(entry);
     }
 
     std::string content;
-    for (const auto& l : lines) content += l.text;
+    for (const auto& l : lines)
+        content += l.text;
     return WriteAtomically(path, content);
 }
 

@@ -10,7 +10,7 @@
 namespace tessaro {
 
 class ProfileStore {
-public:
+  public:
     // The value of key in section of the file, or nothing when the file, the section or the key
     // does not exist. The value loses its surrounding blanks and one pair of enclosing quotation
     // marks (" or '), and is cut to maxChars characters. The first matching section and, inside
@@ -20,8 +20,8 @@ public:
 
     // GetPrivateProfileString with the default "" and a buffer of bufferSize characters: the
     // value, or the empty text; at most bufferSize - 1 characters.
-    static std::string Read(const std::string& path, std::string_view section,
-                            std::string_view key, std::size_t bufferSize = 255);
+    static std::string Read(const std::string& path, std::string_view section, std::string_view key,
+                            std::size_t bufferSize = 255);
 
     // WritePrivateProfileString: sets key=value in section, creating the file, the section and
     // the key as needed; every other section, key and line stays as it was. The new file

@@ -16,9 +16,9 @@ constexpr std::array<FormControl, 40> kMainWindow{{
     {"lblMin", K::Label},
     {"lblMax", K::Label},
     {"Frame3", K::Frame},
-    {"txtCookB", K::TextBox},  // 9
-    {"txtCookA", K::TextBox},  // 10
-    {"chkCook", K::CheckBox},  // 11
+    {"txtCookB", K::TextBox},     // 9
+    {"txtCookA", K::TextBox},     // 10
+    {"chkCook", K::CheckBox},     // 11
     {"txtInterval", K::TextBox},  // 12
     {"txttmax", K::TextBox},      // 13
     {"cmdStart", K::Button},

@@ -26,15 +26,18 @@ TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& korde
     : view(view), pump(pump), kordel(kordel), clipboard(clipboard), reader(kordel, pump, view) {}
 
 void TessaroForm::Form_Load() {
-    if (settings != nullptr) settings->LoadFormSettings(view, frmTessaroControls());
+    if (settings != nullptr)
+        settings->LoadFormSettings(view, frmTessaroControls());
     CheckCooked();
 }
 
 void TessaroForm::Form_Unload(int& Cancel) {
     (void)Cancel;  // unloading always goes on
     // The program is already ending (Exit, then the window's own close): nothing more to do.
-    if (pump.Ending()) return;
-    if (settings != nullptr) settings->SaveFormSettings(view, frmTessaroControls());
+    if (pump.Ending())
+        return;
+    if (settings != nullptr)
+        settings->SaveFormSettings(view, frmTessaroControls());
     if (LoggerArmed == 1) {
         if (view.MsgBox("Copy data to clipboard?", vbYesNo) == vbYes && !pump.Ending()) {
             CopyToClipboard(1);
@@ -64,7 +67,8 @@ void TessaroForm::cmdConnect_Click() {
         view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
     if (kordel.OPENCOM(settingsText) == 0) {
         view.MsgBox("Could not open COM port!", vbOKOnly);
-        if (pump.Ending()) return;
+        if (pump.Ending())
+            return;
     } else {
         view.SetText("lblConnection", "CONNECTED");
         view.SetForeColor("lblConnection", kConnected);
@@ -83,21 +87,25 @@ void TessaroForm::cmdDisconnect_Click() {
 void TessaroForm::MultimeterDisplay() {
     do {
         pump.DoEvents();
-        if (pump.Ending()) return;
+        if (pump.Ending())
+            return;
         std::string r = reader.DecodeReading();
-        if (pump.Ending()) return;
+        if (pump.Ending())
+            return;
         bool idle = r.empty();
         DisplayStatusInfo(r);
         Cook(r);
         DisplayValue(r);
         if (LoggerArmed == 1) {
             Datalogger();
-            if (pump.Ending()) return;
+            if (pump.Ending())
+                return;
             idle = false;
         }
         if (idle && DisconnectRequested != 1) {
             pump.WaitForEvents(kIdleWaitMs);
-            if (pump.Ending()) return;
+            if (pump.Ending())
+                return;
         }
     } while (DisconnectRequested != 1);
 }

@@ -33,7 +33,7 @@ TEST_F(IniWizardTest, AProgramFolderThatCannotBeWrittenUsesTheConfigFolder) {
 }
 
 class MainWindowSettings : public TempFolderTest {
-protected:
+  protected:
     FakeWorld w;
     IniWizard wizard{PathOf("tessaro"), {}};
     void Load() { wizard.LoadFormSettings(w.view, frmTessaroControls()); }
@@ -74,15 +74,16 @@ TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
     w.view.SetValue("chkCook", 2);
     wizard.SaveFormSettings(w.view, frmTessaroControls());
     const std::string after = ReadFile("tessaro.ini");
-    EXPECT_EQ(after.rfind("[Other]\nCtrl 9=x\n\n[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=2\n", 0),
-              0u)
+    EXPECT_EQ(
+        after.rfind("[Other]\nCtrl 9=x\n\n[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=2\n", 0), 0u)
         << after;
 }
 
 TEST_F(MainWindowSettings, NoFileNoSectionOrMissingKeysKeepTheDesignValuesSilently) {
     for (const char* file : {"", "[Other]\nCtrl 9=7\n", "[frmTessaro]\nCtrl 12=0.25\n"}) {
         SCOPED_TRACE(file);
-        if (*file != '\0') WriteFile("tessaro.ini", file);
+        if (*file != '\0')
+            WriteFile("tessaro.ini", file);
         Load();
         EXPECT_EQ(Corrupt(), 0u);
         EXPECT_EQ(w.view.Text("txtCookB"), "0");
@@ -108,16 +109,16 @@ TEST_F(MainWindowSettings, AnInvalidValueStopsTheRestoreThere) {
 
 TEST_F(MainWindowSettings, CheckBoxStatesAndTruthValuesAsTheyAreRead) {
     struct Row {
-        const char* chk;  // Ctrl 11
-        const char* com1; // Ctrl 24
-        int chkState;     // -1: corrupt at Ctrl 11
-        int com1Value;    // -1: corrupt at Ctrl 24
+        const char* chk;   // Ctrl 11
+        const char* com1;  // Ctrl 24
+        int chkState;      // -1: corrupt at Ctrl 11
+        int com1Value;     // -1: corrupt at Ctrl 24
     } rows[] = {
-        {"1", "True", 1, 1},   {"2", "false", 2, 0},  {"0", "TRUE", 0, 1},
-        {"", "1", 0, 1},       {"1.2", "0", 1, 0},     {" 2 ", "-1", 2, 1},
+        {"1", "True", 1, 1},    {"2", "false", 2, 0},  {"0", "TRUE", 0, 1},
+        {"", "1", 0, 1},        {"1.2", "0", 1, 0},    {" 2 ", "-1", 2, 1},
         {"\"1\"", "2.5", 1, 1}, {"1abc", "1E3", 1, 1}, {"3", "True", -1, -1},
-        {"-1", "True", -1, -1}, {"1", "", 1, -1},       {"1", "yes", 1, -1},
-        {"1", "1abc", 1, -1},  {"1", ".", 1, -1},
+        {"-1", "True", -1, -1}, {"1", "", 1, -1},      {"1", "yes", 1, -1},
+        {"1", "1abc", 1, -1},   {"1", ".", 1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("Ctrl 11=") + row.chk + ", Ctrl 24=" + row.com1);
@@ -143,9 +144,11 @@ TEST_F(MainWindowSettings, HandEditedFilesFollowTheProfileRules) {
               "; written by hand\r\n"
               "[FrmTessaro]\r\n"
               "  ctrl 13 =  \" 60 \"  \r\n"
-              "CTRL 21=" + std::string(300, 'A') + "\r\n"
-              "Ctrl 41=ignored\r\n"
-              "Ctrl 24 = 1\r\n");
+              "CTRL 21=" +
+                  std::string(300, 'A') +
+                  "\r\n"
+                  "Ctrl 41=ignored\r\n"
+                  "Ctrl 24 = 1\r\n");
     Load();
     EXPECT_EQ(Corrupt(), 0u);
     EXPECT_EQ(w.view.Text("txttmax"), " 60 ");

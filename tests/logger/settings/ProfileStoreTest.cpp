@@ -23,7 +23,7 @@ TEST_F(ProfileStoreTest, ReadsFollowTheProfileRules) {
         {"[frmTessaro]\nCtrl 9=-1\n", "frmTessaro", "Ctrl 9", "-1"},
         {"[FRMTESSARO]\nCTRL 9=-1\n", "frmTessaro", "Ctrl 9", "-1"},  // letter case
         {"  [ frmTessaro ]  \n  Ctrl 9  =  -1  \n", "frmTessaro", "Ctrl 9", "-1"},
-        {"[frmTessaro]\r\nCtrl 9=-1\r\n", "frmTessaro", "Ctrl 9", "-1"},  // CR LF
+        {"[frmTessaro]\r\nCtrl 9=-1\r\n", "frmTessaro", "Ctrl 9", "-1"},    // CR LF
         {"[frmTessaro]\nCtrl 9=\" 2 \"\n", "frmTessaro", "Ctrl 9", " 2 "},  // one pair of quotes
         {"[frmTessaro]\nCtrl 9='2'\n", "frmTessaro", "Ctrl 9", "2"},
         {"[frmTessaro]\nCtrl 9=\"\"x\"\"\n", "frmTessaro", "Ctrl 9", "\"x\""},
@@ -72,19 +72,22 @@ TEST_F(ProfileStoreTest, WritesCreateWhatIsMissingAndKeepEverythingElse) {
         {"[frmTessaro]\r\nCtrl 10=2\r\n", "frmTessaro", "Ctrl 9", "-1",
          "[frmTessaro]\r\nCtrl 10=2\r\nCtrl 9=-1\r\n"},
         {"[frmTessaro]\r\nCtrl 9=2", "frmTessaro", "Ctrl 9", "3", "[frmTessaro]\r\nCtrl 9=3"},
-        {"[frmTessaro]\nCtrl 9=2\n", "frmTessaro", "Ctrl 9", "a\r\nb", "[frmTessaro]\nCtrl 9=a  b\n"},
+        {"[frmTessaro]\nCtrl 9=2\n", "frmTessaro", "Ctrl 9", "a\r\nb",
+         "[frmTessaro]\nCtrl 9=a  b\n"},
         {"[frmTessaro]\nCtrl 9=2\n", "frmTessaro", "Ctrl 9", "", "[frmTessaro]\nCtrl 9=\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.before.value_or("(no file)") + " <- " + row.key + "=" + row.value);
         std::filesystem::remove(dir / "t.ini");
-        if (row.before) WriteFile("t.ini", *row.before);
+        if (row.before)
+            WriteFile("t.ini", *row.before);
         EXPECT_TRUE(ProfileStore::Write(PathOf("t.ini"), row.section, row.key, row.value));
         EXPECT_EQ(ReadFile("t.ini"), row.after);
     }
     // Nothing but the file itself is left in the folder (the temporary file was renamed).
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 

@@ -11,7 +11,7 @@
 namespace tessaro::testing {
 
 class TempFolderTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path dir;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

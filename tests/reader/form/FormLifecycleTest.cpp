@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FormLifecycle : public ::testing::Test {
-protected:
+  protected:
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /

@@ -19,20 +19,22 @@ struct Observer {
     void Watch(FakeWorld& w) {
         w.pump.each = [this, &w](int) {
             std::string now = w.view.Text("lblConnection") + " " + w.view.Text("lblValue");
-            if (shown.empty() || shown.back() != now) shown.push_back(now);
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
         };
     }
 };
 
 class LiveLoop : public ::testing::Test {
-protected:
+  protected:
     FakeWorld w;
     void SetUp() override { w.form.Form_Load(); }
     // DISCONNECT at the first pump at which the big display shows `value`.
     void DisconnectWhenShown(const std::string& value) {
         auto previous = w.pump.each;
         w.pump.each = [this, previous, value](int n) {
-            if (previous) previous(n);
+            if (previous)
+                previous(n);
             if (w.view.Text("lblValue") == value && w.form.DisconnectRequested == 0) {
                 w.form.cmdDisconnect_Click();
             }
@@ -94,7 +96,8 @@ TEST_F(LiveLoop, DisconnectInTheByteThatCompletesAFrameStillShowsThatFrame) {
 }
 
 TEST_F(LiveLoop, SilentMeterShowsDisconnectedAfterElevenTimeoutsThenRecovers) {
-    for (int i = 0; i < 11; ++i) w.kordel.Feed({-1});
+    for (int i = 0; i < 11; ++i)
+        w.kordel.Feed({-1});
     w.kordel.FeedRange(kFrame0854);
     Observer seen;
     seen.Watch(w);
@@ -151,7 +154,8 @@ TEST_F(LiveLoop, DisconnectWhileIdleThenConnectWorksAsUsual) {
 }
 
 TEST_F(LiveLoop, NestedConnectAndOneDisconnectEndBothLoops) {
-    for (int i = 0; i < 8; ++i) w.kordel.FeedRange(kFrame0854);
+    for (int i = 0; i < 8; ++i)
+        w.kordel.FeedRange(kFrame0854);
     int depth = 0, maxDepth = 0;
     w.pump.at[5] = [&] {
         ++depth;
