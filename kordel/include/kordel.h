@@ -1,0 +1,178 @@
+/*
+ * kordel.h - the C interface of KORDEL, the serial port and measurement-interface library.
+ *
+ * Conventions of every function declared here:
+ *  - Plain upper-case names, C linkage, the calling convention KORDEL_CALL (stdcall on 32-bit
+ *    Windows, the platform's default elsewhere), so programs can bind them by name at run time.
+ *  - Arguments and results are 32-bit integers (TIME alone returns a double) or 8-bit
+ *    zero-terminated strings and byte buffers that the caller owns and sizes. The library keeps
+ *    no pointer to a caller's string after returning and never allocates memory for a caller.
+ *  - Results: 1 (or another non-zero success value) and 0 for success and failure; reads give
+ *    the value read, or -1 when nothing came within the time-out; setters give the value they
+ *    replace, or -1 when the setting was refused. Nothing raises an exception or keeps an error
+ *    code. A NULL string or buffer is a failure: the function's failure result, nothing written.
+ *  - State is process-wide and unguarded: call the library from one thread at a time. Every
+ *    call blocks its caller for the transfer or wait it describes, and no longer.
+ *
+ * Ports. A settings string such as "COM1:2400,N,8,1" names the device in characters 1 to 4
+ * (COM1 to COM9), skips character 5, and gives the mode text from character 6 on: rate, parity
+ * (N E O M S), data bits (5 to 8) and stop bits (1, 1.5, 2), or the keyword form
+ * "baud=2400 parity=N data=8 stop=1". On Linux COMn is the device in $KORDEL_COMn, else the
+ * line COMn=/path of $XDG_CONFIG_HOME/kordel/ports.conf, else /dev/ttyS(n-1). A port is opened
+ * exclusively: a device open as the single port, in a slot, or in another process cannot be
+ * opened again until it is closed.
+ *
+ * Time-outs. One value T (ms) per port, 100 at load, installed as one of two models:
+ *   TIMEOUT model:    a read of n bytes ends at the latest n + T ms after it starts, and as soon
+ *                     as more than T ms pass between two received bytes; a write of n bytes may
+ *                     take n + T ms.
+ *   TIMEOUTOLD model: reads as above but without the limit between bytes; writes 10 n + 20 ms.
+ * A one-byte read waits at most T + 1 ms. Every open installs the TIMEOUT model with the port's
+ * current T.
+ */
+#ifndef KORDEL_H
+#define KORDEL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define KORDEL_CALL __stdcall
+#else
+#define KORDEL_CALL
+#endif
+
+#if defined(KORDEL_BUILDING)
+#if defined(_WIN32)
+#define KORDEL_API __declspec(dllexport)
+#else
+#define KORDEL_API __attribute__((visibility("default")))
+#endif
+#else
+#define KORDEL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Single port ------------------------------------------------------------------------ */
+
+/* Opens the single port. Closes the port open before (whatever follows), opens the device of
+ * characters 1 to 4, applies the mode text (binary, DTR/RTS not driven by the driver),
+ * installs the TIMEOUT model with the current T, then turns RTS off and DTR on.
+ * Returns 1 when open and configured; 0 when the device is missing or held elsewhere (no port
+ * is open then), when settings is NULL or shorter than five characters, or when the mode text,
+ * the configuration or the time-outs are refused (the device then stays open until the next
+ * OPENCOM or CLOSECOM). Does not wait. */
+KORDEL_API int32_t KORDEL_CALL OPENCOM(const char* settings);
+
+/* Busy waits 1 ms, then closes the single port if one is open. Harmless when none is. */
+KORDEL_API void KORDEL_CALL CLOSECOM(void);
+
+/* Drop received bytes not yet read (FLUSHIN) or bytes queued for sending (FLUSHOUT).
+ * Non-zero on success; 0 on failure or with no port open. */
+KORDEL_API int32_t KORDEL_CALL FLUSHIN(void);
+KORDEL_API int32_t KORDEL_CALL FLUSHOUT(void);
+
+/* Sends the low 8 bits of value (321 sends 65), then busy waits 2 ms whatever happened.
+ * Non-zero when the byte was handed to the driver; 0 on failure or with no port open. */
+KORDEL_API int32_t KORDEL_CALL SENDBYTE(int32_t value);
+
+/* Reads one byte: 0 to 255, or -1 when none came within T + 1 ms (at once with no port open;
+ * an unplugged device waits out the time-out). */
+KORDEL_API int32_t KORDEL_CALL READBYTE(void);
+
+/* Writes text up to its terminator in one write, without pacing, under the write time-out.
+ * Returns the number of bytes written; 0 for an empty text, NULL, or no port open. */
+KORDEL_API int32_t KORDEL_CALL SENDSTRING(const char* text);
+
+/* Reads up to n bytes, n = strlen(buffer), into the start of buffer in one read (under the read
+ * time-out; pass n blanks to ask for n bytes). Positions behind the received bytes, and the
+ * terminator at n, keep their previous contents. Returns the number of bytes received; 0 for an
+ * empty text (at once), NULL, or no port open. */
+KORDEL_API int32_t KORDEL_CALL READSTRING(char* buffer);
+
+/* Install the TIMEOUT model (TIMEOUT) or the TIMEOUTOLD model (TIMEOUTOLD) with T ms on the
+ * open single port; T is passed on as an unsigned 32-bit number without a range check.
+ * Return the previous T, or -1 when refused (no port open), T then unchanged. */
+KORDEL_API int32_t KORDEL_CALL TIMEOUT(int32_t t);
+KORDEL_API int32_t KORDEL_CALL TIMEOUTOLD(int32_t t);
+
+/* Modem status lines: 1 when on, else 0 (also when the status cannot be read, for example on
+ * a pseudo-terminal or with no port open). */
+KORDEL_API int32_t KORDEL_CALL CTS(void);
+KORDEL_API int32_t KORDEL_CALL DCD(void);
+KORDEL_API int32_t KORDEL_CALL DSR(void);
+KORDEL_API int32_t KORDEL_CALL RI(void);
+
+/* Output lines; on != 0 means on. TXD holds the transmit line in the break (space) state while
+ * on. Non-zero when the system call succeeded; 0 on failure (no port open, or a device without
+ * modem lines such as a pseudo-terminal). */
+KORDEL_API int32_t KORDEL_CALL TXD(int32_t on);
+KORDEL_API int32_t KORDEL_CALL RTS(int32_t on);
+KORDEL_API int32_t KORDEL_CALL DTR(int32_t on);
+
+/* Sets the number of bytes STRREAD collects to n (unchecked) and returns the previous one
+ * (14 at load). */
+KORDEL_API int32_t KORDEL_CALL STRLENGTH(int32_t n);
+
+/* Reads the fixed length (STRLENGTH) byte by byte, each under the T + 1 ms limit, and stores it
+ * terminated; a length of 0 or less gives the empty text at once. When a byte does not come,
+ * the buffer holds "Fehler" and what was read is lost. Needs room for max(length + 1, 7)
+ * bytes. Does nothing for NULL. */
+KORDEL_API void KORDEL_CALL STRREAD(char* buffer);
+
+/* ---- Indexed ports: slots 0 to 7, each with its own T and fixed length ------------------- */
+/* As the single-port functions on the slot's port, with the differences stated. An index
+ * outside 0 to 7 does nothing and gives the result named "bad index". */
+
+/* Closes what the slot held, then opens as OPENCOM but turns RTS off and DTR on before the
+ * time-outs. Returns the port's non-zero handle; 0 on failure or bad index. When the mode text,
+ * configuration or time-outs are refused the device stays open in the slot (result 0). */
+KORDEL_API int32_t KORDEL_CALL IX_OPENCOM(int32_t index, const char* settings);
+/* Closes the slot's port at once (no wait). 0; bad index -1. */
+KORDEL_API int32_t KORDEL_CALL IX_CLOSECOM(int32_t index);
+/* Sets the slot's fixed length; previous value (14 at load); bad index -1. No port needed. */
+KORDEL_API int32_t KORDEL_CALL IX_STRLENGTH(int32_t index, int32_t n);
+/* As STRREAD, but an empty text (or NULL) is left untouched, and an empty slot leaves an empty
+ * text. Bad index: buffer untouched. */
+KORDEL_API void KORDEL_CALL IX_STRREAD(int32_t index, char* buffer);
+/* As TIMEOUT / TIMEOUTOLD on the slot. -1 for a bad index or an empty slot (T unchanged). */
+KORDEL_API int32_t KORDEL_CALL IX_TIMEOUT(int32_t index, int32_t t);
+KORDEL_API int32_t KORDEL_CALL IX_TIMEOUTOLD(int32_t index, int32_t t);
+/* As SENDBYTE (2 ms busy wait after the byte); an empty slot gives 0 at once; bad index -1. */
+KORDEL_API int32_t KORDEL_CALL IX_SENDBYTE(int32_t index, int32_t value);
+/* As READBYTE; an empty slot gives 0 at once; bad index -1. */
+KORDEL_API int32_t KORDEL_CALL IX_READBYTE(int32_t index);
+/* As SENDSTRING / READSTRING; an empty slot gives 0; bad index 0 (nothing done). */
+KORDEL_API int32_t KORDEL_CALL IX_SENDSTRING(int32_t index, const char* text);
+KORDEL_API int32_t KORDEL_CALL IX_READSTRING(int32_t index, char* buffer);
+/* As RTS / DTR / TXD; an empty slot gives 0; bad index 0 (nothing done). */
+KORDEL_API int32_t KORDEL_CALL IX_RTS(int32_t index, int32_t on);
+KORDEL_API int32_t KORDEL_CALL IX_DTR(int32_t index, int32_t on);
+KORDEL_API int32_t KORDEL_CALL IX_TXD(int32_t index, int32_t on);
+/* As CTS / DCD / DSR / RI; an empty slot or a bad index gives 0. */
+KORDEL_API int32_t KORDEL_CALL IX_CTS(int32_t index);
+KORDEL_API int32_t KORDEL_CALL IX_DCD(int32_t index);
+KORDEL_API int32_t KORDEL_CALL IX_DSR(int32_t index);
+KORDEL_API int32_t KORDEL_CALL IX_RI(int32_t index);
+
+/* ---- Timing: one 32-bit millisecond counter (monotonic), differences modulo 2^32 -------- */
+
+/* Busy waits (never sleeps or yields) until the counter has advanced by at least ms; with 0
+ * returns after one further reading. Holds a processor for the whole wait. */
+KORDEL_API void KORDEL_CALL DELAY(uint32_t ms);
+/* Milliseconds since the last TIMEINIT, modulo 2^32 (the counter itself before any TIMEINIT);
+ * negative when read as signed after about 24.8 days. */
+KORDEL_API int32_t KORDEL_CALL TIMEREAD(void);
+/* Restarts the stopwatch for the whole process; returns the new start reading. */
+KORDEL_API int32_t KORDEL_CALL TIMEINIT(void);
+/* Seconds since the last TIMEINIT in millisecond steps, never negative (restarts from 0 after
+ * 2^32 ms). */
+KORDEL_API double KORDEL_CALL TIME(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORDEL_H */
