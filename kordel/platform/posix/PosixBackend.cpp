@@ -144,9 +144,11 @@ Handle PosixBackend::OpenPath(const char* path) {
         return kInvalidHandle;
     }
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
+    // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
+    // giving 0 means the device hung up (with VMIN 0 it would give 0 in both cases).
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         ::close(fd);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace kordel::platform::posix {
 namespace {
@@ -157,6 +158,29 @@ TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
         // A lower bound only: the read must not come back before its time-out.
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     }
+    backend.CloseHandle(h);
+}
+
+TEST(PosixBackend, AByteArrivingDuringTheWaitEndsTheWait) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    ASSERT_TRUE(backend.SetCommTimeouts(h, {5000, 1, 5000, 1, 5000}));
+    std::thread sender([&] {
+        ::usleep(20000);
+        ASSERT_EQ(::write(pty.master(), "k", 1), 1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::uint8_t b = 0;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(backend.ReadFile(h, &b, 1, count));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(b, 'k');
+    // The read is woken by the byte, not by the end of its 5 s time-out.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
     backend.CloseHandle(h);
 }
 
