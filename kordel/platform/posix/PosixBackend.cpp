@@ -94,7 +94,7 @@ void SleepMs(std::uint32_t ms) {
 
 // Owns a file descriptor until released; closes it on every early return.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
@@ -112,7 +112,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     void reset(int fd) {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -162,13 +162,15 @@ Handle PosixBackend::OpenPath(const char* path) {
     if (tcgetattr(fd.get(), &tio) != 0) {  // not a terminal: not a serial port
         return kInvalidHandle;
     }
-    // A port is opened without sharing, as Win32 opens it. TIOCEXCL makes further open() calls
-    // fail with EBUSY, but root is exempt from it; the advisory lock carries the rule for every
-    // user and for a second open in this same process (a lock belongs to one open file).
-    ioctl(fd.get(), TIOCEXCL);
+    // A port is opened without sharing, as Win32 opens it. The advisory lock carries the rule
+    // for every user, root included, and for a second open in this same process (a lock belongs
+    // to one open file). TIOCEXCL then makes further open() calls by other users fail with
+    // EBUSY; it is a flag of the terminal, so it is set only once the lock is ours and cleared
+    // again before the close (a pseudo-terminal keeps it across closes).
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return kInvalidHandle;
     }
+    ioctl(fd.get(), TIOCEXCL);
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
     // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
     // giving 0 means the device hung up (with VMIN 0 it would give 0 in both cases).
@@ -177,6 +179,7 @@ Handle PosixBackend::OpenPath(const char* path) {
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        ioctl(fd.get(), TIOCNXCL);
         return kInvalidHandle;
     }
     ports_[fd.get()] = Port{DcbFromTermios(tio), CommTimeouts{}};
@@ -188,6 +191,7 @@ bool PosixBackend::CloseHandle(Handle h) {
         return false;
     }
     ports_.erase(h);
+    ioctl(static_cast<int>(h), TIOCNXCL);
     return ::close(static_cast<int>(h)) == 0;
 }
 

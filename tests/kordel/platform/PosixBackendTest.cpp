@@ -8,6 +8,8 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +80,44 @@ TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
     const Handle again = backend.OpenPath(pty.path());
     EXPECT_NE(again, kInvalidHandle);
     backend.CloseHandle(again);
+}
+
+// Whether a user other than root can open path now (as this process when it is not root, else
+// in a child that has become "nobody").
+bool OtherUserCanOpen(const std::string& path) {
+    if (::geteuid() != 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PosixBackend, OtherUsersAreHeldOffOnlyWhileThePortIsOpen) {
+    Pty pty;
+    ::chmod(pty.path(), 0666);
+    ASSERT_TRUE(OtherUserCanOpen(pty.path()));
+    PosixBackend backend;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Handle h = backend.OpenPath(pty.path());
+        ASSERT_NE(h, kInvalidHandle);
+        EXPECT_FALSE(OtherUserCanOpen(pty.path()));  // TIOCEXCL
+        backend.CloseHandle(h);
+        EXPECT_TRUE(OtherUserCanOpen(pty.path()));  // and not left behind on the terminal
+    }
 }
 
 TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
