@@ -146,6 +146,15 @@ TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
     Dcb read;
     ASSERT_TRUE(backend.GetCommState(h, read));
     EXPECT_EQ(read.BaudRate, 2400u);
+    for (const char* mode : {"14400,E,7,2", "256000,N,8,1", "115200,M,8,1"}) {
+        SCOPED_TRACE(mode);
+        Dcb other = dcb;
+        ASSERT_TRUE(backend.BuildCommDcb(mode, other));
+        EXPECT_TRUE(backend.SetCommState(h, other));  // rates without a Bxxx constant too
+        ASSERT_TRUE(backend.GetCommState(h, read));
+        EXPECT_EQ(read, other);
+    }
+    ASSERT_TRUE(backend.SetCommState(h, dcb));
     Dcb bad = dcb;
     bad.ByteSize = 9;
     EXPECT_FALSE(backend.SetCommState(h, bad));
