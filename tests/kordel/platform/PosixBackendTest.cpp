@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -83,8 +84,8 @@ TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
 }
 
 // Whether a user other than root can open path now (as this process when it is not root, else
-// in a child that has become "nobody").
-bool OtherUserCanOpen(const std::string& path) {
+// in a child that has become "nobody"); nullopt when no other user can be had here.
+std::optional<bool> OtherUserCanOpen(const std::string& path) {
     if (::geteuid() != 0) {
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
@@ -101,22 +102,28 @@ bool OtherUserCanOpen(const std::string& path) {
         _exit(fd >= 0 ? 0 : 1);
     }
     int status = -1;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
 }
 
 TEST(PosixBackend, OtherUsersAreHeldOffOnlyWhileThePortIsOpen) {
     Pty pty;
     ::chmod(pty.path(), 0666);
-    ASSERT_TRUE(OtherUserCanOpen(pty.path()));
+    const auto before = OtherUserCanOpen(pty.path());
+    if (!before.has_value() || !*before) {
+        GTEST_SKIP() << "no second user can open the pseudo-terminal here";
+    }
     PosixBackend backend;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const Handle h = backend.OpenPath(pty.path());
         ASSERT_NE(h, kInvalidHandle);
-        EXPECT_FALSE(OtherUserCanOpen(pty.path()));  // TIOCEXCL
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), false);  // TIOCEXCL
         backend.CloseHandle(h);
-        EXPECT_TRUE(OtherUserCanOpen(pty.path()));  // and not left behind on the terminal
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), true);  // and not left behind on the terminal
     }
 }
 
