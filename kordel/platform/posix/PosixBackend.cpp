@@ -122,6 +122,14 @@ class UniqueFd {
     int fd_;
 };
 
+// A device with a real transmit line answers TIOCMGET. A pseudo-terminal does not (ENOTTY),
+// yet accepts TIOCSBRK and does nothing with it: the break is reported as failing there, like
+// the other line functions.
+bool HasModemLines(int fd) {
+    int bits = 0;
+    return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
 int PollTimeout(const ReadWait& wait) {
     if (wait.kind == ReadWait::Kind::Forever) {
         return -1;
@@ -336,9 +344,9 @@ bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
         case kClrDtr:
             return ModemBits(h, TIOCM_DTR, false);
         case kSetBreak:
-            return ioctl(fd, TIOCSBRK) == 0;
+            return HasModemLines(fd) && ioctl(fd, TIOCSBRK) == 0;
         case kClrBreak:
-            return ioctl(fd, TIOCCBRK) == 0;
+            return HasModemLines(fd) && ioctl(fd, TIOCCBRK) == 0;
         case kSetXoff:
             return tcflow(fd, TCOOFF) == 0;
         case kSetXon:

@@ -172,6 +172,9 @@ TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
     EXPECT_FALSE(backend.GetCommModemStatus(h, status));
     EXPECT_EQ(status, 0u);
     EXPECT_FALSE(backend.EscapeCommFunction(h, kSetDtr));
+    EXPECT_FALSE(backend.EscapeCommFunction(h, kClrRts));
+    EXPECT_FALSE(backend.SetCommBreak(h));
+    EXPECT_FALSE(backend.ClearCommBreak(h));
 
     std::uint32_t count = 0;
     ASSERT_TRUE(backend.WriteFile(h,

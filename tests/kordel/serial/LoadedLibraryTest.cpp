@@ -210,6 +210,9 @@ TEST_F(LoadedLibrary, OpensAPseudoTerminalAndMovesBytes) {
     // A pseudo-terminal has no modem lines: the line calls report the failure, nothing more.
     EXPECT_EQ(Get<IntIntFn>("RTS")(1), 0);
     EXPECT_EQ(Get<IntIntFn>("DTR")(1), 0);
+    EXPECT_EQ(Get<IntIntFn>("TXD")(1), 0);
+    EXPECT_EQ(Get<IntIntFn>("TXD")(0), 0);
+    EXPECT_EQ(Get<IxStrFn>("IX_OPENCOM")(5, "COM1:2400,N,8,1"), 0);  // held as the single port
     EXPECT_EQ(Get<IntFn>("CTS")(), 0);
     EXPECT_EQ(Get<IntFn>("DSR")(), 0);
     EXPECT_EQ(Get<IntFn>("RI")(), 0);
