@@ -18,15 +18,17 @@
 
 int main(int argc, char** argv) {
     long readings = argc > 1 ? strtol(argv[1], NULL, 10) : 10;
-    if (readings < 1) readings = 1;
+    if (readings < 1)
+        readings = 1;
 
     printf("hardware type %d (0 = simulation)\n", (int)GETHARD());
     printf("%8s %6s %6s %6s %6s %6s\n", "ms", "AIN1", "AIN2", "AIN3", "AIN4", "DIN");
     TIMEINIT();
     for (long i = 0; i < readings; ++i) {
-        if (i > 0) DELAY(500);
-        printf("%8d %6d %6d %6d %6d %6d\n", (int)TIMEREAD(), (int)AIN(1), (int)AIN(2),
-               (int)AIN(3), (int)AIN(4), (int)DIN());
+        if (i > 0)
+            DELAY(500);
+        printf("%8d %6d %6d %6d %6d %6d\n", (int)TIMEREAD(), (int)AIN(1), (int)AIN(2), (int)AIN(3),
+               (int)AIN(4), (int)DIN());
     }
     return 0;
 }

@@ -49,8 +49,8 @@ bool recordsBlocks() {
 
 extern "C" {
 
-KORDEL_API std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
-                                             std::int32_t interval) {
+std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
+                                  std::int32_t interval) {
     std::int32_t channelByte[4];
     std::int32_t active = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -96,7 +96,7 @@ KORDEL_API std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t ch
 }
 
 // Modes 1 to 6 on the Orvat: 115 to 120; modes 1 to 4 take the trigger value as well.
-KORDEL_API void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
+void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
     if (HARD != kOrvat || mode < 1 || mode > 6)
         return;
     SENDE(114 + mode);
@@ -104,7 +104,7 @@ KORDEL_API void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) 
         SENDE(value);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL BLOCKSTART() {
+std::int32_t KORDEL_CALL BLOCKSTART() {
     if (HARD == kOrvat) {
         SENDE(113);
     } else if (HARD == kPalind) {
@@ -117,7 +117,7 @@ KORDEL_API std::int32_t KORDEL_CALL BLOCKSTART() {
     return 0;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
+std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
     if (header == nullptr || !recordsBlocks())
         return -1;
     if (!fetchHeader(header, blocks))
@@ -126,7 +126,7 @@ KORDEL_API std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_
     return HARD == kOrvat ? 15 : 8;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
+std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
     if (buffer == nullptr || !recordsBlocks())
         return -1;
     const bool orvat = HARD == kOrvat;

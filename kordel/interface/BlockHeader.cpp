@@ -4,13 +4,13 @@
 
 extern "C" {
 
-KORDEL_API std::int32_t KORDEL_CALL MESSUNGEN(const unsigned char* header) {
+std::int32_t KORDEL_CALL MESSUNGEN(const unsigned char* header) {
     if (header == nullptr)
         return -1;
     return header[0] * 256 + header[1];
 }
 
-KORDEL_API std::int32_t KORDEL_CALL KANALZAHL(const unsigned char* header) {
+std::int32_t KORDEL_CALL KANALZAHL(const unsigned char* header) {
     if (header == nullptr)
         return -1;
     std::int32_t active = 0;
@@ -21,7 +21,7 @@ KORDEL_API std::int32_t KORDEL_CALL KANALZAHL(const unsigned char* header) {
 
 // The stored interval lies at bytes 10 and 11 (Orvat) or 6 and 7 (Palind); it holds the
 // interval minus the channel count, which is added back.
-KORDEL_API std::int32_t KORDEL_CALL ZEITINTERVALL(const unsigned char* header) {
+std::int32_t KORDEL_CALL ZEITINTERVALL(const unsigned char* header) {
     if (header == nullptr)
         return -1;
     int at = 0;
@@ -36,7 +36,7 @@ KORDEL_API std::int32_t KORDEL_CALL ZEITINTERVALL(const unsigned char* header) {
     return (KANALZAHL(header) + stored) & 0xFFFF;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL BLOCKZAHL(const unsigned char* header) {
+std::int32_t KORDEL_CALL BLOCKZAHL(const unsigned char* header) {
     if (header == nullptr)
         return -1;
     if (kordel::HARD == kordel::box::kOrvat)
@@ -46,7 +46,7 @@ KORDEL_API std::int32_t KORDEL_CALL BLOCKZAHL(const unsigned char* header) {
     return 0;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL DATENMENGE(const unsigned char* header) {
+std::int32_t KORDEL_CALL DATENMENGE(const unsigned char* header) {
     if (header == nullptr)
         return -1;
     return MESSUNGEN(header) * KANALZAHL(header) * BLOCKZAHL(header);

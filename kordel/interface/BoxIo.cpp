@@ -148,19 +148,19 @@ std::int32_t AAUS(std::int32_t channel, std::int32_t value) {
 
 extern "C" {
 
-KORDEL_API std::int32_t KORDEL_CALL DOUT(std::int32_t value) {
+std::int32_t KORDEL_CALL DOUT(std::int32_t value) {
     return kordel::box::DEZAUS(value);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL DIN() {
+std::int32_t KORDEL_CALL DIN() {
     return kordel::box::DEZEIN();
 }
 
-KORDEL_API std::int32_t KORDEL_CALL AIN(std::int32_t channel) {
+std::int32_t KORDEL_CALL AIN(std::int32_t channel) {
     return kordel::box::AEIN(channel);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL AOUT(std::int32_t channel, std::int32_t value) {
+std::int32_t KORDEL_CALL AOUT(std::int32_t channel, std::int32_t value) {
     return kordel::box::AAUS(channel, value);
 }
 

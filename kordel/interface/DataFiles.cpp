@@ -63,7 +63,7 @@ bool writeTable(std::FILE* file, const unsigned char* buffer, bool& wroteData) {
 
 extern "C" {
 
-KORDEL_API std::int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsigned char* buffer) {
+std::int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsigned char* buffer) {
     if (path == nullptr || buffer == nullptr)
         return -1;
     std::FILE* file = std::fopen(path, "wb");
@@ -76,7 +76,7 @@ KORDEL_API std::int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsig
     return static_cast<std::int32_t>(written);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL DATENLADEN(const char* path, unsigned char* buffer) {
+std::int32_t KORDEL_CALL DATENLADEN(const char* path, unsigned char* buffer) {
     if (path == nullptr || buffer == nullptr)
         return -1;
     std::FILE* file = std::fopen(path, "rb");
@@ -91,7 +91,7 @@ KORDEL_API std::int32_t KORDEL_CALL DATENLADEN(const char* path, unsigned char* 
 
 // Returns 1 when at least one data line was written, 0 when none, -1 when the file cannot be
 // created or a write fails.
-KORDEL_API std::int32_t KORDEL_CALL TABELLESPEICHERN(char* path, const unsigned char* buffer) {
+std::int32_t KORDEL_CALL TABELLESPEICHERN(char* path, const unsigned char* buffer) {
     if (path == nullptr || buffer == nullptr)
         return -1;
     kordel::box::ansiToOemInPlace(path);

@@ -4,6 +4,7 @@
 
 #include "kordel/include/kordel.h"
 #include "kordel/interface/BoxPort.h"
+#include "kordel/serial/ExportGuard.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ using namespace kordel::box;
 constexpr const char* kFast = ":19200,N,8,2";
 constexpr const char* kSlow = ":9600,N,8,2";
 
-// One probe: open the port anew, send the bytes (a 10 ms pause after the first one where the
-// probe has it), read one answer. Returns the answer (or -1), or -2 when the port did not open.
+// The six probes of a port, in order: settings, the first byte (followed by a 10 ms pause
+// except in probe 1) and the last byte.
 struct Probe {
     const char* settings;
     int first;  // -1 when the probe sends a single byte
@@ -30,12 +31,17 @@ constexpr Probe kProbes[] = {
     {kFast, 0, 211},  // 6: Wobrel (any answer above 0)
 };
 
+constexpr int kNotOpened = -2;
+
+// One probe: open the port anew, send the bytes, read one answer. Returns the answer (or -1),
+// or kNotOpened.
 int runProbe(const char* portName, int index) {
     const Probe& probe = kProbes[index];
     char settings[32];
     std::snprintf(settings, sizeof settings, "%s%s", portName, probe.settings);
-    if (OPEN_COM(settings) == 0)
-        return -2;
+    if (OPEN_COM(settings) == 0) {
+        return kNotOpened;
+    }
     if (probe.first >= 0) {
         SENDE(probe.first);
         if (index != 0)
@@ -111,24 +117,31 @@ std::int32_t selectFound(std::int32_t type, const char* portName, bool show) {
     }
 }
 
-}  // namespace
-
-extern "C" KORDEL_API std::int32_t KORDEL_CALL FINDHARD(std::int32_t show) {
+std::int32_t search(bool show) {
     HARD = kSimulation;
     char portName[] = "COM1";
     for (int n = 1; n <= 8; ++n) {
         portName[3] = static_cast<char>('0' + n);
         for (int index = 0; index < static_cast<int>(std::size(kProbes)); ++index) {
             const int answer = runProbe(portName, index);
-            if (answer == -2)
-                break;  // the port cannot be opened: skip its remaining probes
+            if (answer == kNotOpened) {
+                break;  // the remaining probes of this port are skipped
+            }
             const std::int32_t type = identify(index, answer);
-            if (type != 0)
-                return selectFound(type, portName, show != 0);
+            if (type != 0) {
+                return selectFound(type, portName, show);
+            }
         }
     }
     CLOSE_COM();
-    if (show != 0)
+    if (show) {
         MES("Keine Hardware gefunden: Simulation");
+    }
     return 0;
+}
+
+}  // namespace
+
+extern "C" int32_t KORDEL_CALL FINDHARD(int32_t show) {
+    return Guarded<std::int32_t>(0, [&] { return search(show != 0); });
 }

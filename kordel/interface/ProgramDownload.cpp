@@ -33,7 +33,7 @@ extern "C" {
 
 // Returns the number of program bytes sent (a non-negative value), -1 when the file cannot be
 // opened.
-KORDEL_API std::int32_t KORDEL_CALL PROLADEN(const char* path) {
+std::int32_t KORDEL_CALL PROLADEN(const char* path) {
     if (path == nullptr)
         return -1;
     std::FILE* file = std::fopen(path, "rb");
@@ -55,7 +55,7 @@ KORDEL_API std::int32_t KORDEL_CALL PROLADEN(const char* path) {
     return sent;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL PROSTART() {
+std::int32_t KORDEL_CALL PROSTART() {
     if (HARD == kOrvat) {
         SENDE(97);
         SENDE(129);

@@ -25,7 +25,7 @@ void sendAddress(std::int32_t address) {
 extern "C" {
 
 // Ten passes of 0 and 14 ms each (2 ms after the byte, then 2 and 10 ms), then both purges.
-KORDEL_API std::int32_t KORDEL_CALL SYSTEMRESET() {
+std::int32_t KORDEL_CALL SYSTEMRESET() {
     for (int i = 0; i < 10; ++i) {
         SENDE(0);
         DELAY(2);
@@ -38,7 +38,7 @@ KORDEL_API std::int32_t KORDEL_CALL SYSTEMRESET() {
 // Palind channel 4: 25 * 1290 / 470 per full scale of 255, truncated, times 100. In integers,
 // raw * 32250 / 119850 is raw * 215 / 799, which no raw value from 1 to 255 divides evenly, so
 // the truncation matches the real-valued formula exactly.
-KORDEL_API std::int32_t KORDEL_CALL UBAT() {
+std::int32_t KORDEL_CALL UBAT() {
     SYSTEMRESET();
     SENDE(7);
     SENDE(4);
@@ -48,22 +48,22 @@ KORDEL_API std::int32_t KORDEL_CALL UBAT() {
     return 100 * (raw * 215 / 799);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL TASTER() {
+std::int32_t KORDEL_CALL TASTER() {
     SENDE(13);
     return EMPFANG() == 0 ? 1 : 0;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL STAUS(std::int32_t value) {
+std::int32_t KORDEL_CALL STAUS(std::int32_t value) {
     SENDE(14);
     return SENDE(value < 0 ? 0 : value);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL STEIN() {
+std::int32_t KORDEL_CALL STEIN() {
     SENDE(15);
     return EMPFANG() == 0 ? 0 : 1;
 }
 
-KORDEL_API std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
+std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
     if (!hasRegisters())
         return -1;
     SENDE(HARD == kOrvat ? 100 : 17);
@@ -71,7 +71,7 @@ KORDEL_API std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value)
     return SENDE(value);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
+std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
     if (!hasRegisters())
         return -1;
     SENDE(HARD == kOrvat ? 101 : 16);
@@ -79,7 +79,7 @@ KORDEL_API std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
     return EMPFANG();
 }
 
-KORDEL_API std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
+std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
     if (!hasRegisters())
         return -1;
     if (HARD == kOrvat) {
@@ -92,7 +92,7 @@ KORDEL_API std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t addr
     return SENDE(value);
 }
 
-KORDEL_API std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
+std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
     if (!hasRegisters())
         return -1;
     if (HARD == kOrvat) {
@@ -107,7 +107,7 @@ KORDEL_API std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
 
 // 255 * e^(-t / 1 s), truncated. The elapsed time is taken unsigned, as TIME takes it, so the
 // curve stays at 0 instead of overflowing once the stopwatch passes 2^31 ms.
-KORDEL_API std::int32_t KORDEL_CALL RC() {
+std::int32_t KORDEL_CALL RC() {
     const double t = static_cast<double>(static_cast<std::uint32_t>(TIMEREAD())) * 0.001;
     return static_cast<std::int32_t>(255.0 * std::exp(-t / 1.0));
 }

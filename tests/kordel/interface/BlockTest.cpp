@@ -13,7 +13,8 @@ using fake::BoxModel;
 
 std::string Repeat(const std::string& item, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i) out += (i > 0 ? " " : "") + item;
+    for (int i = 0; i < times; ++i)
+        out += (i > 0 ? " " : "") + item;
     return out;
 }
 
@@ -85,8 +86,8 @@ TEST_F(BoxFixture, BlockinfoFetchesTheHeader) {
     std::vector<std::uint8_t> header(16, 0xEE);
     EXPECT_EQ(BLOCKINFO(header.data(), 0x103), 15);
     EXPECT_EQ(Sent(), ResetTrace() + " 114 " + Repeat("1", 13) + " 0");
-    EXPECT_EQ(header, (std::vector<std::uint8_t>{0, 100, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1,
-                                                 2, 3}));
+    EXPECT_EQ(header,
+              (std::vector<std::uint8_t>{0, 100, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1, 2, 3}));
     EXPECT_EQ(ZEITINTERVALL(header.data()), 10);
     EXPECT_EQ(BLOCKZAHL(header.data()), 3);
 
@@ -97,8 +98,8 @@ TEST_F(BoxFixture, BlockinfoFetchesTheHeader) {
     header.assign(16, 0xEE);
     EXPECT_EQ(BLOCKINFO(header.data(), 2), 8);
     EXPECT_EQ(Sent(), ResetTrace() + " 2 ~4 " + Repeat("1", 8) + " 0");
-    EXPECT_EQ(header, (std::vector<std::uint8_t>{0, 100, 1, 0, 3, 0, 0, 8, 2, 2, 0, 0, 0, 0, 0,
-                                                 0}));
+    EXPECT_EQ(header,
+              (std::vector<std::uint8_t>{0, 100, 1, 0, 3, 0, 0, 8, 2, 2, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ZEITINTERVALL(header.data()), 10);
 }
 
@@ -109,8 +110,8 @@ TEST_F(BoxFixture, BlockinfoStopsAtTheFirstMissingAnswer) {
     std::vector<std::uint8_t> header(16, 0xEE);
     EXPECT_EQ(BLOCKINFO(header.data(), 1), -1);
     EXPECT_EQ(Sent(), ResetTrace() + " 114 1 1 1 1");  // no closing 0
-    EXPECT_EQ(header, (std::vector<std::uint8_t>(
-                          {0, 100, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(header,
+              (std::vector<std::uint8_t>({0, 100, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
 
     // No answer to 114 at all stores 255 in byte 0.
     orvat.answersLeft = 0;
@@ -144,7 +145,8 @@ TEST_F(BoxFixture, BlockeinFetchesHeaderAndData) {
     EXPECT_EQ(Sent(), ResetTrace() + " 114 " + Repeat("1", 13) + " " + Repeat("1", 13) + " 0");
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 16),
               (std::vector<std::uint8_t>{0, 3, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1, 2, 2}));
-    for (int i = 0; i <= 12; ++i) EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i)) << i;
+    for (int i = 0; i <= 12; ++i)
+        EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i)) << i;
     EXPECT_EQ(buffer[29], 0);
     EXPECT_EQ(buffer[30719], 0);
 
@@ -155,7 +157,8 @@ TEST_F(BoxFixture, BlockeinFetchesHeaderAndData) {
     std::vector<std::uint8_t> small(6146, 0xEE);
     EXPECT_EQ(BLOCKEIN(small.data(), 2), 12 + 11);
     EXPECT_EQ(Sent(), ResetTrace() + " 2 ~4 " + Repeat("1", 8) + " " + Repeat("1", 13) + " 0");
-    for (int i = 0; i <= 12; ++i) EXPECT_EQ(small[10 + i], BoxModel::SampleAt(i)) << i;
+    for (int i = 0; i <= 12; ++i)
+        EXPECT_EQ(small[10 + i], BoxModel::SampleAt(i)) << i;
     EXPECT_EQ(small[23], 0);
 }
 
@@ -169,13 +172,25 @@ TEST_F(BoxFixture, BlockeinCapsTheLengthAndBoundsTheStorage) {
         std::int32_t result;
     } rows[] = {
         // 1000 x 4 x 20 = 80000, modulo 65536 = 14464, below the cap.
-        {"Orvat modulo", BoxKind::Orvat, {3, 232, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1}, 20,
-         14465, 14464 + 18},
+        {"Orvat modulo",
+         BoxKind::Orvat,
+         {3, 232, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1},
+         20,
+         14465,
+         14464 + 18},
         // 7680 x 4 = 30720: the cap itself; the last 16 samples and the extra answer are dropped.
-        {"Orvat cap", BoxKind::Orvat, {30, 0, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1}, 1, 30721,
+        {"Orvat cap",
+         BoxKind::Orvat,
+         {30, 0, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1},
+         1,
+         30721,
          30720 + 18},
-        {"Orvat over the cap", BoxKind::Orvat, {40, 0, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1},
-         1, 30721, 30720 + 18},
+        {"Orvat over the cap",
+         BoxKind::Orvat,
+         {40, 0, 1, 2, 3, 4, 0, 0, 128, 128, 0, 16, 2, 1},
+         1,
+         30721,
+         30720 + 18},
         // 2500 x 4 = 10000 bytes described: capped at 6136, 6137 requested, 6136 stored.
         {"Palind cap", BoxKind::Palind, {9, 196, 1, 2, 3, 4, 0, 16}, 1, 6137, 6136 + 11},
     };
@@ -213,9 +228,11 @@ TEST_F(BoxFixture, BlockeinWhenTheBoxStopsAfterTheHeader) {
     std::vector<std::uint8_t> buffer(30720, 0xEE);
     EXPECT_EQ(BLOCKEIN(buffer.data(), 1), -1);
     EXPECT_EQ(Sent(), ResetTrace() + " 114 " + Repeat("1", 13) + " " + Repeat("1", 5));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i));
     EXPECT_EQ(buffer[15], 1);
-    for (std::size_t i = 20; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << i;
+    for (std::size_t i = 20; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], 0) << i;
 }
 
 TEST_F(BoxFixture, HeaderNumbers) {
@@ -226,11 +243,29 @@ TEST_F(BoxFixture, HeaderNumbers) {
         std::int32_t messungen, kanalzahl, zeitintervall, blockzahl, datenmenge;
     } rows[] = {
         {"Palind 1,0,3,0 interval 8", 8, {0, 2, 1, 0, 3, 0, 0, 8, 2, 1}, 2, 2, 10, 1, 4},
-        {"Orvat 1,0,3,0 interval 8", 4, {0, 2, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1, 2, 1},
-         2, 2, 10, 1, 4},
-        {"Orvat 1000 x 4 x 20", 4, {3, 232, 1, 2, 3, 4, 0, 0, 0, 0, 0, 16, 0, 0, 4, 20},
-         1000, 4, 20, 20, 80000},
-        {"interval wraps", 8, {255, 255, 1, 2, 3, 4, 255, 254, 4, 255}, 65535, 4, 2, 255,
+        {"Orvat 1,0,3,0 interval 8",
+         4,
+         {0, 2, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1, 2, 1},
+         2,
+         2,
+         10,
+         1,
+         4},
+        {"Orvat 1000 x 4 x 20",
+         4,
+         {3, 232, 1, 2, 3, 4, 0, 0, 0, 0, 0, 16, 0, 0, 4, 20},
+         1000,
+         4,
+         20,
+         20,
+         80000},
+        {"interval wraps",
+         8,
+         {255, 255, 1, 2, 3, 4, 255, 254, 4, 255},
+         65535,
+         4,
+         2,
+         255,
          65535 * 4 * 255},
         {"no channels", 8, {0, 5, 0, 0, 0, 0, 0, 7, 0, 3}, 5, 0, 7, 3, 0},
         {"other type", 0, {0, 5, 1, 0, 0, 0, 0, 7, 1, 3, 0, 9, 0, 0, 1, 3}, 5, 1, 0, 0, 0},

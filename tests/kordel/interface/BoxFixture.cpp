@@ -8,17 +8,20 @@ namespace kordel::test {
 std::string Trace(const std::vector<fake::Event>& log) {
     std::string out;
     auto add = [&out](const std::string& item) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty())
+            out += ' ';
         out += item;
     };
     for (std::size_t i = 0; i < log.size(); ++i) {
         const fake::Event& e = log[i];
         switch (e.kind) {
             case fake::EventKind::Sent: {
-                const bool paced = i + 1 < log.size() && log[i + 1].kind == fake::EventKind::Pause &&
+                const bool paced = i + 1 < log.size() &&
+                                   log[i + 1].kind == fake::EventKind::Pause &&
                                    log[i + 1].value == 2;
                 add(std::to_string(e.value) + (paced ? "" : "!"));
-                if (paced) ++i;
+                if (paced)
+                    ++i;
                 break;
             }
             case fake::EventKind::Pause:
@@ -37,7 +40,8 @@ std::string Trace(const std::vector<fake::Event>& log) {
 
 std::string ResetTrace() {
     std::string out;
-    for (int i = 0; i < 10; ++i) out += "0 ~2 ~10 ";
+    for (int i = 0; i < 10; ++i)
+        out += "0 ~2 ~10 ";
     return out + "purge8 purge4";
 }
 
@@ -63,7 +67,9 @@ std::int32_t CodeOf(fake::BoxKind kind) {
     return 0;
 }
 
-BoxFixture::BoxFixture() { ResetStateForTests(); }
+BoxFixture::BoxFixture() {
+    ResetStateForTests();
+}
 
 BoxFixture::~BoxFixture() {
     CLOSE_COM();

@@ -16,6 +16,8 @@
 #include "kordel/platform/fake/BoxModel.h"
 #include "kordel/platform/fake/FakeBackend.h"
 #include "kordel/platform/fake/FakeBoxes.h"
+#include "kordel/serial/SinglePort.h"
+#include "kordel/serial/State.h"
 
 namespace kordel::test {
 

@@ -104,7 +104,8 @@ TEST_F(Files, ProstartPerType) {
 
 TEST_F(Files, RawFileSizeFollowsTheTypeAtTheCall) {
     std::vector<std::uint8_t> buffer(30720);
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = static_cast<std::uint8_t>(i * 13);
     for (std::int32_t hard : {8, 0, 4, 64, 5}) {
         SCOPED_TRACE(hard);
         HARD = hard;
@@ -117,7 +118,9 @@ TEST_F(Files, RawFileSizeFollowsTheTypeAtTheCall) {
         EXPECT_EQ(DATENLADEN(path.c_str(), loaded.data()), static_cast<std::int32_t>(size));
         EXPECT_TRUE(std::equal(loaded.begin(), loaded.begin() + size, buffer.begin()));
         EXPECT_EQ(loaded[size - 1], buffer[size - 1]);
-        if (size < loaded.size()) EXPECT_EQ(loaded[size], 0xEE);
+        if (size < loaded.size()) {
+            EXPECT_EQ(loaded[size], 0xEE);
+        }
     }
 }
 
@@ -165,8 +168,8 @@ TEST_F(Files, TableOfSeveralOrvatBlocks) {
     HARD = 4;
     std::vector<std::uint8_t> buffer(30720);
     // 2 measurements of channel 4 every 250 ms, in 2 blocks.
-    const std::uint8_t header[] = {0, 2, 0, 0, 0, 4, 0, 0, 128, 128, 0, 249, 2, 1, 1, 2,
-                                   11, 12, 13, 14};
+    const std::uint8_t header[] = {0, 2,   0, 0, 0, 4, 0,  0,  128, 128,
+                                   0, 249, 2, 1, 1, 2, 11, 12, 13,  14};
     std::copy(std::begin(header), std::end(header), buffer.begin());
     std::string path = Path("orvat.txt");
     EXPECT_EQ(TABELLESPEICHERN(path.data(), buffer.data()), 1);
@@ -182,8 +185,9 @@ TEST_F(Files, TableWithoutMeasurementsHasOnlyTheHeaders) {
     std::copy(std::begin(header), std::end(header), buffer.begin());
     std::string path = Path("none.txt");
     EXPECT_EQ(TABELLESPEICHERN(path.data(), buffer.data()), 0);
-    EXPECT_EQ(Read(path), "Zeit [ms];\tKanal 1\tKanal 2\t\r\n\r\n"
-                          "Zeit [ms];\tKanal 1\tKanal 2\t\r\n\r\n");
+    EXPECT_EQ(Read(path),
+              "Zeit [ms];\tKanal 1\tKanal 2\t\r\n\r\n"
+              "Zeit [ms];\tKanal 1\tKanal 2\t\r\n\r\n");
 }
 
 // A header that describes more samples than the 6146-byte buffer holds: the cells past its end

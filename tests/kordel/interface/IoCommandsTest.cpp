@@ -18,8 +18,12 @@ struct Target {
     std::optional<BoxKind> kind;
     std::int32_t hard = 0;
 };
-Target Box(BoxKind kind) { return {kind, CodeOf(kind)}; }
-Target Type(std::int32_t hard) { return {std::nullopt, hard}; }
+Target Box(BoxKind kind) {
+    return {kind, CodeOf(kind)};
+}
+Target Type(std::int32_t hard) {
+    return {std::nullopt, hard};
+}
 
 struct Row {
     const char* name;
@@ -39,7 +43,8 @@ class CommandTable : public BoxFixture {
             fake_.RemovePort("COM2");
             if (row.target.kind) {
                 BoxModel& box = UseBox(*row.target.kind);
-                if (row.setup) row.setup(box);
+                if (row.setup)
+                    row.setup(box);
             } else {
                 UseType(row.target.hard);
             }
@@ -50,7 +55,9 @@ class CommandTable : public BoxFixture {
     }
 };
 
-void Silent(BoxModel& box) { box.answersLeft = 0; }
+void Silent(BoxModel& box) {
+    box.answersLeft = 0;
+}
 
 TEST_F(CommandTable, GeneralIoOnEveryType) {
     Run({
@@ -81,10 +88,18 @@ TEST_F(CommandTable, GeneralIoOnEveryType) {
         {"Palind AOUT", Box(BoxKind::Palind), {}, [] { return AOUT(1, 1); }, "", 0},
         {"Wobrel DOUT", Box(BoxKind::Wobrel), {}, [] { return DOUT(3); }, "81 3", 1},
         {"Wobrel DIN", Box(BoxKind::Wobrel), {}, [] { return DIN(); }, "211", 0xA7},
-        {"Wobrel AIN(1) third answer", Box(BoxKind::Wobrel), {}, [] { return AIN(1); },
-         "176 ~1 210 ~1 210 ~1 210 ~1", 11},
-        {"Wobrel AIN(2) second answer", Box(BoxKind::Wobrel), {}, [] { return AIN(2); },
-         "176 ~1 210 ~1 210 ~1 210 ~1", 22},
+        {"Wobrel AIN(1) third answer",
+         Box(BoxKind::Wobrel),
+         {},
+         [] { return AIN(1); },
+         "176 ~1 210 ~1 210 ~1 210 ~1",
+         11},
+        {"Wobrel AIN(2) second answer",
+         Box(BoxKind::Wobrel),
+         {},
+         [] { return AIN(2); },
+         "176 ~1 210 ~1 210 ~1 210 ~1",
+         22},
         {"Wobrel AIN(1) missing third", Box(BoxKind::Wobrel),
          [](BoxModel& b) { b.answersLeft = 2; }, [] { return AIN(1); },
          "176 ~1 210 ~1 210 ~1 210 ~1", -1},
@@ -107,12 +122,16 @@ TEST_F(CommandTable, ServiceRegisterAndMemoryCommands) {
     const std::string reset = ResetTrace();
     auto raw = [](int value) { return [value](BoxModel& b) { b.analogIn[4] = value; }; };
     Run({
-        {"SYSTEMRESET", Box(BoxKind::Palind), {}, [] { return SYSTEMRESET() != 0 ? 1 : 0; },
-         reset, 1},
-        {"UBAT raw 200", Box(BoxKind::Palind), raw(200), [] { return UBAT(); },
-         reset + " 7 4", 5300},
-        {"UBAT raw 255", Box(BoxKind::Palind), raw(255), [] { return UBAT(); },
-         reset + " 7 4", 6800},
+        {"SYSTEMRESET",
+         Box(BoxKind::Palind),
+         {},
+         [] { return SYSTEMRESET() != 0 ? 1 : 0; },
+         reset,
+         1},
+        {"UBAT raw 200", Box(BoxKind::Palind), raw(200), [] { return UBAT(); }, reset + " 7 4",
+         5300},
+        {"UBAT raw 255", Box(BoxKind::Palind), raw(255), [] { return UBAT(); }, reset + " 7 4",
+         6800},
         {"UBAT raw 1", Box(BoxKind::Palind), raw(1), [] { return UBAT(); }, reset + " 7 4", 0},
         {"UBAT silent", Box(BoxKind::Palind), Silent, [] { return UBAT(); }, reset + " 7 4", 0},
         {"TASTER pressed", Box(BoxKind::Palind), [](BoxModel& b) { b.buttonPressed = true; },
@@ -133,13 +152,21 @@ TEST_F(CommandTable, ServiceRegisterAndMemoryCommands) {
          [] { return REGEIN(3); }, "101 3", 77},
         {"REGEIN Palind", Box(BoxKind::Palind), [](BoxModel& b) { b.registers[3] = 78; },
          [] { return REGEIN(3); }, "16 3", 78},
-        {"REGEIN Palind silent", Box(BoxKind::Palind), Silent, [] { return REGEIN(3); },
-         "16 3", -1},
+        {"REGEIN Palind silent", Box(BoxKind::Palind), Silent, [] { return REGEIN(3); }, "16 3",
+         -1},
         {"REGEIN HARD 32", Box(BoxKind::Quibra), {}, [] { return REGEIN(3); }, "", -1},
-        {"RAMAUS Orvat", Box(BoxKind::Orvat), {}, [] { return RAMAUS(9, 0x1234); },
-         "98 18 52 9", 1},
-        {"RAMAUS Palind", Box(BoxKind::Palind), {}, [] { return RAMAUS(9, 0x1234); },
-         "19 ~4 18 52 9", 1},
+        {"RAMAUS Orvat",
+         Box(BoxKind::Orvat),
+         {},
+         [] { return RAMAUS(9, 0x1234); },
+         "98 18 52 9",
+         1},
+        {"RAMAUS Palind",
+         Box(BoxKind::Palind),
+         {},
+         [] { return RAMAUS(9, 0x1234); },
+         "19 ~4 18 52 9",
+         1},
         {"RAMAUS Trelvo", Box(BoxKind::Trelvo), {}, [] { return RAMAUS(9, 0x1234); }, "", -1},
         {"RAMEIN Orvat", Box(BoxKind::Orvat), [](BoxModel& b) { b.memory[0x1234] = 66; },
          [] { return RAMEIN(0x1234); }, "99 18 52", 66},
