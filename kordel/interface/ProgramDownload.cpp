@@ -1,44 +1,36 @@
 // Program download to the controller boxes and the start of the downloaded program.
 #include <cstdio>
+#include <vector>
 
 #include "kordel/include/kordel.h"
 #include "kordel/interface/BoxPort.h"
+#include "kordel/serial/ExportGuard.h"
 
 namespace {
 
 using namespace kordel;
 using namespace kordel::box;
 
-// The download streams the file byte by byte; answers are read and ignored, so a silent box
-// slows it to one byte per read time-out but does not stop it.
-std::int32_t sendProgram(std::FILE* file) {
-    std::int32_t sent = 0;
-    unsigned char chunk[512];
+// The whole program file, read before anything is sent: a path that opens but cannot be read
+// (a directory) fails like one that cannot be opened, with nothing sent.
+bool readProgram(const char* path, std::vector<unsigned char>& program) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char chunk[4096];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        for (std::size_t i = 0; i < got; ++i) {
-            EMPFANG();
-            SENDE(1);
-            SENDE(chunk[i]);
-            if (sent < INT32_MAX)
-                ++sent;
-        }
+        program.insert(program.end(), chunk, chunk + got);
     }
-    return sent;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
 }
 
-}  // namespace
-
-extern "C" {
-
-// Returns the number of program bytes sent (a non-negative value), -1 when the file cannot be
-// opened.
-std::int32_t KORDEL_CALL PROLADEN(const char* path) {
-    if (path == nullptr)
-        return -1;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return -1;
+// Per program byte: one answer read and ignored, then 1 and the byte. A silent box slows the
+// download to one byte per read time-out but does not stop it.
+std::int32_t download(const std::vector<unsigned char>& program) {
     SYSTEMRESET();
     if (HARD == kOrvat) {
         SENDE(96);
@@ -48,11 +40,33 @@ std::int32_t KORDEL_CALL PROLADEN(const char* path) {
         SENDE(5);
         DELAY(4);
     }
-    const std::int32_t sent = sendProgram(file);
-    std::fclose(file);
+    for (unsigned char byte : program) {
+        EMPFANG();
+        SENDE(1);
+        SENDE(byte);
+    }
     EMPFANG();
     SENDE(0);
-    return sent;
+    return program.size() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(program.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+// Returns the number of program bytes sent (a non-negative value), -1 when the file cannot be
+// opened.
+std::int32_t KORDEL_CALL PROLADEN(const char* path) {
+    if (path == nullptr) {
+        return -1;
+    }
+    return Guarded<std::int32_t>(-1, [&] {
+        std::vector<unsigned char> program;
+        if (!readProgram(path, program)) {
+            return -1;
+        }
+        return download(program);
+    });
 }
 
 std::int32_t KORDEL_CALL PROSTART() {

@@ -82,6 +82,7 @@ TEST_F(Files, ProladenOfAMissingFileOrNullSendsNothing) {
     UseBox(BoxKind::Orvat);
     EXPECT_EQ(PROLADEN(Path("missing.bin").c_str()), -1);
     EXPECT_EQ(PROLADEN(nullptr), -1);
+    EXPECT_EQ(PROLADEN(dir_.c_str()), -1);  // opens on POSIX, but is no file
     EXPECT_EQ(Sent(), "");
 }
 

@@ -81,7 +81,9 @@ TEST_F(BoxFixture, FindhardWithoutABox) {
     std::uint32_t start = fake_.Now();
     fake_.AddPort("COM9");  // beyond the search
     HARD = 4;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(FINDHARD(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(GETHARD(), 0);
     EXPECT_EQ(fake_.Now(), start);
     EXPECT_TRUE(fake_.LogOf(fake::EventKind::Opened).empty());
