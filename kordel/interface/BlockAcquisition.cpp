@@ -31,8 +31,9 @@ bool fetchHeader(unsigned char* header, std::int32_t blocks) {
     for (int i = first; i < first + count; ++i) {
         SENDE(1);
         const std::int32_t answer = EMPFANG();
-        if (answer < 0)
+        if (answer < 0) {
             return false;
+        }
         header[i] = static_cast<unsigned char>(answer);
     }
     const int tail = HARD == kOrvat ? 14 : 8;
@@ -70,10 +71,12 @@ std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
         SENDE(112);
         SENDE(countHigh);
         SENDE(countLow);
-        for (std::int32_t b : channelByte)
+        for (std::int32_t b : channelByte) {
             SENDE(b);
-        for (std::int32_t b : {0, 0, 128, 128})
+        }
+        for (std::int32_t b : {0, 0, 128, 128}) {
             SENDE(b);
+        }
         SENDE(storedHigh);
         SENDE(storedLow);
         SENDE(2);
@@ -85,8 +88,9 @@ std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
         SENDE(countHigh);
         SENDE(countLow);
         DELAY(2);
-        for (std::int32_t b : channelByte)
+        for (std::int32_t b : channelByte) {
             SENDE(b);
+        }
         DELAY(2);
         SENDE(storedHigh);
         SENDE(storedLow);
@@ -97,11 +101,13 @@ std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
 
 // Modes 1 to 6 on the Orvat: 115 to 120; modes 1 to 4 take the trigger value as well.
 void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
-    if (HARD != kOrvat || mode < 1 || mode > 6)
+    if (HARD != kOrvat || mode < 1 || mode > 6) {
         return;
+    }
     SENDE(114 + mode);
-    if (mode <= 4)
+    if (mode <= 4) {
         SENDE(value);
+    }
 }
 
 std::int32_t KORDEL_CALL BLOCKSTART() {
@@ -118,40 +124,47 @@ std::int32_t KORDEL_CALL BLOCKSTART() {
 }
 
 std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
-    if (header == nullptr || !recordsBlocks())
+    if (header == nullptr || !recordsBlocks()) {
         return -1;
-    if (!fetchHeader(header, blocks))
+    }
+    if (!fetchHeader(header, blocks)) {
         return -1;
+    }
     SENDE(0);
     return HARD == kOrvat ? 15 : 8;
 }
 
 std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
-    if (buffer == nullptr || !recordsBlocks())
+    if (buffer == nullptr || !recordsBlocks()) {
         return -1;
+    }
     const bool orvat = HARD == kOrvat;
     const std::int32_t size = orvat ? kOrvatBufferSize : kPalindBufferSize;
     const std::int32_t headerSize = orvat ? kOrvatHeaderSize : kPalindHeaderSize;
     std::memset(buffer, 0, static_cast<std::size_t>(size));
-    if (!fetchHeader(buffer, blocks))
+    if (!fetchHeader(buffer, blocks)) {
         return -1;
+    }
 
     std::int32_t length =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(DATENMENGE(buffer)) & 0xFFFFu);
     const std::int32_t cap = orvat ? kOrvatBufferSize : kPalindBufferSize - kPalindHeaderSize;
-    if (length > cap)
+    if (length > cap) {
         length = cap;
+    }
 
     // n + 1 answers: the last one lands right after the data. Answers beyond the buffer's end
     // are requested and read but not stored.
     for (std::int32_t i = 0; i <= length; ++i) {
         SENDE(1);
         const std::int32_t answer = EMPFANG();
-        if (answer < 0)
+        if (answer < 0) {
             return -1;
+        }
         const std::int32_t offset = headerSize + i;
-        if (offset < size)
+        if (offset < size) {
             buffer[offset] = static_cast<unsigned char>(answer);
+        }
     }
     SENDE(0);
     return length + (orvat ? 18 : 11);

@@ -35,8 +35,9 @@ std::int32_t simulatedInput(std::int32_t channel) {
 // Wobrel: one conversion (176), then three reads of 210; channel 1 is the third answer and
 // channel 2 the second.
 std::int32_t wobrelInput(std::int32_t channel) {
-    if (channel < 1 || channel > 2)
+    if (channel < 1 || channel > 2) {
         return 0;
+    }
     SENDE(176);
     DELAY(1);
     SENDE(210);

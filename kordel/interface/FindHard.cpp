@@ -44,8 +44,9 @@ int runProbe(const char* portName, int index) {
     }
     if (probe.first >= 0) {
         SENDE(probe.first);
-        if (index != 0)
+        if (index != 0) {
             DELAY(10);
+        }
     }
     SENDE(probe.last);
     return EMPFANG();
@@ -55,10 +56,12 @@ int runProbe(const char* portName, int index) {
 std::int32_t identify(int index, int answer) {
     switch (index) {
         case 0:
-            if (answer == 10)
+            if (answer == 10) {
                 return kOrvat;
-            if (answer >= 200 && answer <= 209)
+            }
+            if (answer >= 200 && answer <= 209) {
                 return kDellomat;
+            }
             return 0;
         case 1:
             return answer == 33 ? kQuibra : 0;
@@ -99,18 +102,21 @@ std::int32_t selectFound(std::int32_t type, const char* portName, bool show) {
         case kQuibra:
             HARD = type;
             DEZAUS(0);
-            if (show)
+            if (show) {
                 MES(text);
+            }
             return HARD;
         case kPalind:
         case kTrelvo:
-            if (show)
+            if (show) {
                 MES(text);
+            }
             HARD = type;
             return HARD;
         default:
-            if (show)
+            if (show) {
                 MES(text);
+            }
             HARD = kWobrel;
             DEZAUS(0);
             return kWobrel;

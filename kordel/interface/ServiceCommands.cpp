@@ -43,8 +43,9 @@ std::int32_t KORDEL_CALL UBAT() {
     SENDE(7);
     SENDE(4);
     std::int32_t raw = EMPFANG();
-    if (raw < 0)
+    if (raw < 0) {
         raw = 0;
+    }
     return 100 * (raw * 215 / 799);
 }
 
@@ -64,24 +65,27 @@ std::int32_t KORDEL_CALL STEIN() {
 }
 
 std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
-    if (!hasRegisters())
+    if (!hasRegisters()) {
         return -1;
+    }
     SENDE(HARD == kOrvat ? 100 : 17);
     SENDE(reg);
     return SENDE(value);
 }
 
 std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
-    if (!hasRegisters())
+    if (!hasRegisters()) {
         return -1;
+    }
     SENDE(HARD == kOrvat ? 101 : 16);
     SENDE(reg);
     return EMPFANG();
 }
 
 std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
-    if (!hasRegisters())
+    if (!hasRegisters()) {
         return -1;
+    }
     if (HARD == kOrvat) {
         SENDE(98);
     } else {
@@ -93,8 +97,9 @@ std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
 }
 
 std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
-    if (!hasRegisters())
+    if (!hasRegisters()) {
         return -1;
+    }
     if (HARD == kOrvat) {
         SENDE(99);
     } else {

@@ -21,10 +21,12 @@ bool BoxModel::Understands(const LineSettings& line) const {
 }
 
 void BoxModel::Answer(std::vector<std::uint8_t>& out, std::uint8_t byte) {
-    if (answersLeft == 0)
+    if (answersLeft == 0) {
         return;
-    if (answersLeft > 0)
+    }
+    if (answersLeft > 0) {
         --answersLeft;
+    }
     out.push_back(byte);
 }
 
@@ -32,8 +34,9 @@ void BoxModel::Answer(std::vector<std::uint8_t>& out, std::uint8_t byte) {
 // by its samples.
 std::uint8_t BoxModel::StreamByte(std::size_t position) const {
     const std::size_t headerSize = kind_ == BoxKind::Orvat ? 14 : 8;
-    if (position < headerSize)
+    if (position < headerSize) {
         return position < definition.size() ? definition[position] : 0;
+    }
     return SampleAt(position - headerSize);
 }
 
@@ -108,8 +111,9 @@ std::vector<std::uint8_t> BoxModel::Receive(std::uint8_t byte, const LineSetting
             return out;
         }
         streaming_ = false;
-        if (byte == 0)
+        if (byte == 0) {
             return out;
+        }
     }
     if (downloading_) {
         if (expectProgramByte_) {
@@ -124,8 +128,9 @@ std::vector<std::uint8_t> BoxModel::Receive(std::uint8_t byte, const LineSetting
         return out;
     }
     command_.push_back(byte);
-    if (command_.size() <= ArgumentCount(command_[0]))
+    if (command_.size() <= ArgumentCount(command_[0])) {
         return out;
+    }
     Execute(out);
     command_.clear();
     return out;
@@ -140,8 +145,9 @@ void BoxModel::Execute(std::vector<std::uint8_t>& out) {
     if (IsOrvatLike(kind_)) {
         switch (command) {
             case 1:
-                if (afterZero)
+                if (afterZero) {
                     Answer(out, kind_ == BoxKind::Orvat ? 10 : 20);
+                }
                 return;
             case 16:
                 digitalOut = c[1];
@@ -164,8 +170,9 @@ void BoxModel::Execute(std::vector<std::uint8_t>& out) {
             default:
                 break;
         }
-        if (kind_ == BoxKind::Trelvo)
+        if (kind_ == BoxKind::Trelvo) {
             return;
+        }
         switch (command) {
             case 96:  // 96, 1, 0: program download follows
                 downloading_ = true;
@@ -230,8 +237,9 @@ void BoxModel::Execute(std::vector<std::uint8_t>& out) {
                     programStarted = true;
                     return;
                 case 7:
-                    if (c[1] >= 1 && c[1] <= 4)
+                    if (c[1] >= 1 && c[1] <= 4) {
                         Answer(out, analogIn[c[1]]);
+                    }
                     return;
                 case 9:
                     recordingStarted = true;
@@ -269,8 +277,9 @@ void BoxModel::Execute(std::vector<std::uint8_t>& out) {
         case BoxKind::Dellomat:
             switch (command) {
                 case 1:
-                    if (afterZero)
+                    if (afterZero) {
                         Answer(out, identity);
+                    }
                     return;
                 case 81:
                     digitalOut = c[1];

@@ -18,8 +18,9 @@ LineSettings LineSettingsOf(const FakeDevice& device) {
 void AttachBox(FakeDevice& device, BoxModel& box, std::uint32_t answerDelayMs) {
     device.SetResponder([&box, answerDelayMs](FakeDevice& d, std::uint8_t byte) {
         const std::vector<std::uint8_t> answer = box.Receive(byte, LineSettingsOf(d));
-        if (!answer.empty())
+        if (!answer.empty()) {
             d.Answer(answer, answerDelayMs);
+        }
     });
 }
 

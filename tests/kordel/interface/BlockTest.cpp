@@ -13,8 +13,9 @@ using fake::BoxModel;
 
 std::string Repeat(const std::string& item, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < times; ++i) {
         out += (i > 0 ? " " : "") + item;
+    }
     return out;
 }
 
@@ -145,8 +146,9 @@ TEST_F(BoxFixture, BlockeinFetchesHeaderAndData) {
     EXPECT_EQ(Sent(), ResetTrace() + " 114 " + Repeat("1", 13) + " " + Repeat("1", 13) + " 0");
     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 16),
               (std::vector<std::uint8_t>{0, 3, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1, 2, 2}));
-    for (int i = 0; i <= 12; ++i)
+    for (int i = 0; i <= 12; ++i) {
         EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i)) << i;
+    }
     EXPECT_EQ(buffer[29], 0);
     EXPECT_EQ(buffer[30719], 0);
 
@@ -157,8 +159,9 @@ TEST_F(BoxFixture, BlockeinFetchesHeaderAndData) {
     std::vector<std::uint8_t> small(6146, 0xEE);
     EXPECT_EQ(BLOCKEIN(small.data(), 2), 12 + 11);
     EXPECT_EQ(Sent(), ResetTrace() + " 2 ~4 " + Repeat("1", 8) + " " + Repeat("1", 13) + " 0");
-    for (int i = 0; i <= 12; ++i)
+    for (int i = 0; i <= 12; ++i) {
         EXPECT_EQ(small[10 + i], BoxModel::SampleAt(i)) << i;
+    }
     EXPECT_EQ(small[23], 0);
 }
 
@@ -228,11 +231,13 @@ TEST_F(BoxFixture, BlockeinWhenTheBoxStopsAfterTheHeader) {
     std::vector<std::uint8_t> buffer(30720, 0xEE);
     EXPECT_EQ(BLOCKEIN(buffer.data(), 1), -1);
     EXPECT_EQ(Sent(), ResetTrace() + " 114 " + Repeat("1", 13) + " " + Repeat("1", 5));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(buffer[16 + i], BoxModel::SampleAt(i));
+    }
     EXPECT_EQ(buffer[15], 1);
-    for (std::size_t i = 20; i < buffer.size(); ++i)
+    for (std::size_t i = 20; i < buffer.size(); ++i) {
         ASSERT_EQ(buffer[i], 0) << i;
+    }
 }
 
 TEST_F(BoxFixture, HeaderNumbers) {

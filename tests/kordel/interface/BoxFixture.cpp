@@ -8,8 +8,9 @@ namespace kordel::test {
 std::string Trace(const std::vector<fake::Event>& log) {
     std::string out;
     auto add = [&out](const std::string& item) {
-        if (!out.empty())
+        if (!out.empty()) {
             out += ' ';
+        }
         out += item;
     };
     for (std::size_t i = 0; i < log.size(); ++i) {
@@ -20,8 +21,9 @@ std::string Trace(const std::vector<fake::Event>& log) {
                                    log[i + 1].kind == fake::EventKind::Pause &&
                                    log[i + 1].value == 2;
                 add(std::to_string(e.value) + (paced ? "" : "!"));
-                if (paced)
+                if (paced) {
                     ++i;
+                }
                 break;
             }
             case fake::EventKind::Pause:
@@ -40,8 +42,9 @@ std::string Trace(const std::vector<fake::Event>& log) {
 
 std::string ResetTrace() {
     std::string out;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         out += "0 ~2 ~10 ";
+    }
     return out + "purge8 purge4";
 }
 

@@ -105,8 +105,9 @@ TEST_F(Files, ProstartPerType) {
 
 TEST_F(Files, RawFileSizeFollowsTheTypeAtTheCall) {
     std::vector<std::uint8_t> buffer(30720);
-    for (std::size_t i = 0; i < buffer.size(); ++i)
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
         buffer[i] = static_cast<std::uint8_t>(i * 13);
+    }
     for (std::int32_t hard : {8, 0, 4, 64, 5}) {
         SCOPED_TRACE(hard);
         HARD = hard;

@@ -44,17 +44,20 @@ class PtyBox {
   public:
     explicit PtyBox(BoxKind kind) : box_(kind) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             return;
+        }
         slave_ = ptsname(master_);
         thread_ = std::thread([this] { Run(); });
     }
     ~PtyBox() {
         stop_ = true;
-        if (thread_.joinable())
+        if (thread_.joinable()) {
             thread_.join();
-        if (master_ >= 0)
+        }
+        if (master_ >= 0) {
             close(master_);
+        }
     }
     const std::string& SlavePath() const { return slave_; }
 
@@ -65,8 +68,9 @@ class PtyBox {
             const int ready = poll(&p, 1, 10);
             if (ready <= 0 || (p.revents & POLLIN) == 0) {
                 // No slave open (POLLHUP): wait for the library's next open, without spinning.
-                if (ready > 0)
+                if (ready > 0) {
                     usleep(1000);
+                }
                 continue;
             }
             unsigned char bytes[64];

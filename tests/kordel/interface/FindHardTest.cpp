@@ -20,8 +20,9 @@ constexpr std::uint32_t kSilentPortMs = (4 + 101) + (2 + 101) + 4 * (4 + 10 + 10
 std::string SentAfterLastOpen(const std::vector<fake::Event>& log) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i].kind == fake::EventKind::Opened)
+        if (log[i].kind == fake::EventKind::Opened) {
             start = i;
+        }
     }
     std::vector<fake::Event> tail;
     for (std::size_t i = start; i < log.size(); ++i) {
@@ -57,11 +58,13 @@ TEST_F(BoxFixture, FindhardFindsEveryBox) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CLOSE_COM();
-        for (int n = 1; n <= 8; ++n)
+        for (int n = 1; n <= 8; ++n) {
             fake_.RemovePort("COM" + std::to_string(n));
+        }
         BoxModel box(row.kind, row.baud);
-        if (row.identity != 0)
+        if (row.identity != 0) {
             box.identity = row.identity;
+        }
         const std::string portName = "COM" + std::to_string(row.port);
         fake::FakeDevice& device = fake_.AddPort(portName);
         fake::AttachBox(device, box);

@@ -43,8 +43,9 @@ class CommandTable : public BoxFixture {
             fake_.RemovePort("COM2");
             if (row.target.kind) {
                 BoxModel& box = UseBox(*row.target.kind);
-                if (row.setup)
+                if (row.setup) {
                     row.setup(box);
+                }
             } else {
                 UseType(row.target.hard);
             }
