@@ -146,9 +146,10 @@ std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
         return -1;
     }
 
+    // The data length: the header's product modulo 65536, capped.
     std::int32_t length =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(DATENMENGE(buffer)) & 0xFFFFu);
-    const std::int32_t cap = orvat ? kOrvatBufferSize : kPalindBufferSize - kPalindHeaderSize;
+    const std::int32_t cap = orvat ? 30720 : 6136;
     if (length > cap) {
         length = cap;
     }
