@@ -1,6 +1,7 @@
 // FINDHARD through the built library, loaded with dlopen as a caller loads it, finding a Palind
-// that answers on a pseudo-terminal named by KORDEL_COM3. The box model runs in a thread on the
-// master side and reads the line settings the library gave the terminal from there.
+// that answers on a pseudo-terminal named by KORDEL_COM3, then a short recording from it. The box
+// model runs in a thread on the master side and reads the line settings the library gave the
+// terminal from there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +12,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kordel/platform/fake/BoxModel.h"
 
@@ -100,7 +105,7 @@ F Resolve(void* library, const char* name) {
     return reinterpret_cast<F>(dlsym(library, name));
 }
 
-TEST(FindHardOnAPseudoTerminal, FindsThePalindOnCom3) {
+TEST(FindHardOnAPseudoTerminal, FindsThePalindOnCom3ThenRecords) {
     PtyBox palind(BoxKind::Palind);
     ASSERT_FALSE(palind.SlavePath().empty());
     for (int n = 1; n <= 8; ++n) {
@@ -124,9 +129,31 @@ TEST(FindHardOnAPseudoTerminal, FindsThePalindOnCom3) {
     EXPECT_EQ(findhard(0), 8);
     EXPECT_EQ(gethard(), 8);
     EXPECT_NE(getcom(), 0);
-    // The port stays open at the Palind's settings: a command goes through.
+    // The port stays open at the Palind's settings: commands go through, a recording too.
     EXPECT_EQ(din(), 0xA7 >> 4);
     EXPECT_NE(dout(5), 0);
+    auto blockdef =
+        Resolve<std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t)>(library, "BLOCKDEF");
+    auto blockstart = Resolve<IntVoid>(library, "BLOCKSTART");
+    auto blockein = Resolve<std::int32_t (*)(unsigned char*, std::int32_t)>(library, "BLOCKEIN");
+    auto table =
+        Resolve<std::int32_t (*)(char*, const unsigned char*)>(library, "TABELLESPEICHERN");
+    ASSERT_TRUE(blockdef && blockstart && blockein && table);
+    blockdef(2, 5, 10);
+    blockstart();
+    std::vector<unsigned char> buffer(6146, 0xEE);
+    EXPECT_EQ(blockein(buffer.data(), 1), 4 + 11);
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 10),
+              (std::vector<unsigned char>{0, 2, 1, 0, 3, 0, 0, 8, 2, 1}));
+    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                       "/kordel-pty-table-" + std::to_string(getpid()) + ".txt";
+    EXPECT_EQ(table(path.data(), buffer.data()), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::remove(path.c_str());
+    const auto sample = [](int i) { return std::to_string(BoxModel::SampleAt(i)); };
+    EXPECT_EQ(text, "Zeit [ms];\tKanal 1\tKanal 3\t\r\n\r\n0\t" + sample(0) + "\t" + sample(1) +
+                        "\t\r\n10\t" + sample(2) + "\t" + sample(3) + "\t\r\n");
     closecom();
     EXPECT_EQ(gethard(), 0);
     EXPECT_EQ(getcom(), 0);
