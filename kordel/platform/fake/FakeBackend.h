@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct Event {
     bool operator==(const Event&) const = default;
 };
 std::string ToString(const Event& event);  // for test failure messages
+inline std::ostream& operator<<(std::ostream& out, const Event& event) {
+    return out << ToString(event);
+}
 
 class FakeBackend;
 
