@@ -4,8 +4,66 @@ namespace kordel::fake {
 
 namespace {
 
-bool IsOrvatLike(BoxKind kind) {
-    return kind == BoxKind::Orvat || kind == BoxKind::Trelvo;
+using Op = BoxModel::Op;
+using Command = BoxModel::Command;
+
+// The command sets, as the library speaks them. Orvat and Trelvo share the I/O commands.
+const std::vector<Command>& CommandsOf(BoxKind kind) {
+    static const std::vector<Command> orvat = {
+        {1, 0, Op::Identify, 10},    {16, 1, Op::SetOutputs},    {32, 0, Op::ReadInputs},
+        {48, 0, Op::ReadAnalog, 1},  {49, 0, Op::ReadAnalog, 2}, {50, 0, Op::ReadAnalog, 3},
+        {51, 0, Op::ReadAnalog, 4},  {64, 1, Op::SetAnalog, 1},  {65, 1, Op::SetAnalog, 2},
+        {66, 1, Op::SetAnalog, 3},   {67, 1, Op::SetAnalog, 4},  {96, 2, Op::Download},
+        {97, 2, Op::StartProgram},   {98, 3, Op::WriteMemory},   {99, 2, Op::ReadMemory},
+        {100, 2, Op::WriteRegister}, {101, 1, Op::ReadRegister}, {112, 14, Op::Define},
+        {113, 0, Op::Start},         {114, 0, Op::Stream, 1},    {115, 1, Op::Trigger},
+        {116, 1, Op::Trigger},       {117, 1, Op::Trigger},      {118, 1, Op::Trigger},
+        {119, 0, Op::Trigger},       {120, 0, Op::Trigger},
+    };
+    static const std::vector<Command> trelvo = {
+        {1, 0, Op::Identify, 20},   {16, 1, Op::SetOutputs},    {32, 0, Op::ReadInputs},
+        {48, 0, Op::ReadAnalog, 1}, {49, 0, Op::ReadAnalog, 2}, {50, 0, Op::ReadAnalog, 3},
+        {51, 0, Op::ReadAnalog, 4}, {64, 1, Op::SetAnalog, 1},  {65, 1, Op::SetAnalog, 2},
+        {66, 1, Op::SetAnalog, 3},  {67, 1, Op::SetAnalog, 4},
+    };
+    static const std::vector<Command> palind = {
+        {1, 8, Op::Define},        {2, 0, Op::Stream, 0},      {5, 0, Op::Download},
+        {6, 0, Op::StartProgram},  {7, 1, Op::ReadAnalog, 0},  {9, 0, Op::Start},
+        {10, 0, Op::Ignore},       {11, 1, Op::SetOutputs},    {12, 0, Op::ReadInputs},
+        {13, 0, Op::Button},       {14, 1, Op::StatusOut},     {15, 0, Op::StatusIn},
+        {16, 1, Op::ReadRegister}, {17, 2, Op::WriteRegister}, {18, 2, Op::ReadMemory},
+        {19, 3, Op::WriteMemory},
+    };
+    static const std::vector<Command> dellomat = {
+        {1, 0, Op::Identify, 0},    {81, 1, Op::SetOutputs},    {211, 0, Op::ReadInputs},
+        {60, 0, Op::ReadAnalog, 1}, {58, 0, Op::ReadAnalog, 2},
+    };
+    static const std::vector<Command> quibra = {
+        {13, 0, Op::Constant, 33},  {72, 1, Op::SetOutputs},    {64, 0, Op::ReadInputs},
+        {48, 0, Op::ReadAnalog, 1}, {50, 0, Op::ReadAnalog, 2}, {58, 1, Op::SetAnalog, 1},
+        {60, 1, Op::SetAnalog, 2},
+    };
+    static const std::vector<Command> wobrel = {
+        {81, 1, Op::SetOutputs},
+        {211, 0, Op::ReadInputs},
+        {176, 0, Op::WobrelConvert},
+        {210, 0, Op::WobrelRead},
+    };
+    switch (kind) {
+        case BoxKind::Orvat:
+            return orvat;
+        case BoxKind::Trelvo:
+            return trelvo;
+        case BoxKind::Palind:
+            return palind;
+        case BoxKind::Dellomat:
+            return dellomat;
+        case BoxKind::Quibra:
+            return quibra;
+        case BoxKind::Wobrel:
+            return wobrel;
+    }
+    return wobrel;
 }
 
 }  // namespace
@@ -20,6 +78,16 @@ bool BoxModel::Understands(const LineSettings& line) const {
     return line.baud == baud_ && line.dataBits == 8 && line.parity == 'N' && line.stopBits == 2;
 }
 
+const Command& BoxModel::Find(std::uint8_t code) const {
+    static const Command unknown{0, 0, Op::Ignore};
+    for (const Command& command : CommandsOf(kind_)) {
+        if (command.code == code) {
+            return command;
+        }
+    }
+    return unknown;
+}
+
 void BoxModel::Answer(std::vector<std::uint8_t>& out, std::uint8_t byte) {
     if (answersLeft == 0) {
         return;
@@ -30,71 +98,13 @@ void BoxModel::Answer(std::vector<std::uint8_t>& out, std::uint8_t byte) {
     out.push_back(byte);
 }
 
-// The header the box hands over in a block transfer is the definition it was given, followed
-// by its samples.
+// A block transfer hands over the definition the box was given, then its samples.
 std::uint8_t BoxModel::StreamByte(std::size_t position) const {
     const std::size_t headerSize = kind_ == BoxKind::Orvat ? 14 : 8;
     if (position < headerSize) {
         return position < definition.size() ? definition[position] : 0;
     }
     return SampleAt(position - headerSize);
-}
-
-// Argument bytes that follow each command byte.
-std::size_t BoxModel::ArgumentCount(std::uint8_t command) const {
-    switch (kind_) {
-        case BoxKind::Orvat:
-            switch (command) {
-                case 16:
-                case 101:
-                case 115:
-                case 116:
-                case 117:
-                case 118:
-                    return 1;
-                case 64:
-                case 65:
-                case 66:
-                case 67:
-                    return 1;
-                case 96:
-                case 97:
-                case 99:
-                case 100:
-                    return 2;
-                case 98:
-                    return 3;
-                case 112:
-                    return 14;
-                default:
-                    return 0;
-            }
-        case BoxKind::Trelvo:
-            return (command == 16 || (command >= 64 && command <= 67)) ? 1 : 0;
-        case BoxKind::Palind:
-            switch (command) {
-                case 1:
-                    return 8;
-                case 7:
-                case 11:
-                case 14:
-                case 16:
-                    return 1;
-                case 17:
-                case 18:
-                    return 2;
-                case 19:
-                    return 3;
-                default:
-                    return 0;
-            }
-        case BoxKind::Dellomat:
-        case BoxKind::Wobrel:
-            return command == 81 ? 1 : 0;
-        case BoxKind::Quibra:
-            return (command == 72 || command == 58 || command == 60) ? 1 : 0;
-    }
-    return 0;
 }
 
 std::vector<std::uint8_t> BoxModel::Receive(std::uint8_t byte, const LineSettings& line) {
@@ -128,222 +138,99 @@ std::vector<std::uint8_t> BoxModel::Receive(std::uint8_t byte, const LineSetting
         return out;
     }
     command_.push_back(byte);
-    if (command_.size() <= ArgumentCount(command_[0])) {
+    const Command& command = Find(command_[0]);
+    if (command_.size() <= command.arguments) {
         return out;
     }
-    Execute(out);
+    Execute(command, out);
+    afterZero_ = command_[0] == 0;
     command_.clear();
     return out;
 }
 
-void BoxModel::Execute(std::vector<std::uint8_t>& out) {
+void BoxModel::Execute(const Command& command, std::vector<std::uint8_t>& out) {
     const std::vector<std::uint8_t>& c = command_;
-    const std::uint8_t command = c[0];
-    const bool afterZero = afterZero_;
-    afterZero_ = command == 0;
-
-    if (IsOrvatLike(kind_)) {
-        switch (command) {
-            case 1:
-                if (afterZero) {
-                    Answer(out, kind_ == BoxKind::Orvat ? 10 : 20);
-                }
-                return;
-            case 16:
-                digitalOut = c[1];
-                return;
-            case 32:
-                Answer(out, digitalIn);
-                return;
-            case 48:
-            case 49:
-            case 50:
-            case 51:
-                Answer(out, analogIn[command - 47]);
-                return;
-            case 64:
-            case 65:
-            case 66:
-            case 67:
-                analogOut[command - 63] = c[1];
-                return;
-            default:
-                break;
+    switch (command.op) {
+        case Op::Identify:
+            if (afterZero_) {
+                Answer(out, command.param != 0 ? command.param : identity);
+            }
+            break;
+        case Op::Constant:
+            Answer(out, command.param);
+            break;
+        case Op::SetOutputs:
+            digitalOut = c[1];
+            break;
+        case Op::ReadInputs:
+            Answer(out, digitalIn);
+            break;
+        case Op::ReadAnalog: {
+            const std::uint8_t channel = command.param != 0 ? command.param : c[1];
+            if (channel >= 1 && channel <= 4) {
+                Answer(out, analogIn[channel]);
+            }
+            break;
         }
-        if (kind_ == BoxKind::Trelvo) {
-            return;
-        }
-        switch (command) {
-            case 96:  // 96, 1, 0: program download follows
-                downloading_ = true;
-                expectProgramByte_ = false;
-                Answer(out, downloadReady);
-                return;
-            case 97:
-                programStarted = true;
-                return;
-            case 98:
-                memory[c[1] * 256 + c[2]] = c[3];
-                return;
-            case 99:
-                Answer(out, memory[c[1] * 256 + c[2]]);
-                return;
-            case 100:
-                registers[c[1]] = c[2];
-                return;
-            case 101:
-                Answer(out, registers[c[1]]);
-                return;
-            case 112:
-                definition.assign(c.begin() + 1, c.end());
-                return;
-            case 113:
-                recordingStarted = true;
-                return;
-            case 114:  // header byte 0 now, then one byte per 1 until a 0
-                Answer(out, StreamByte(0));
-                streaming_ = true;
-                streamPos_ = 1;
-                return;
-            case 115:
-            case 116:
-            case 117:
-            case 118:
-            case 119:
-            case 120:
-                trigger = c;
-                return;
-            default:
-                return;
-        }
-    }
-
-    switch (kind_) {
-        case BoxKind::Palind:
-            switch (command) {
-                case 1:
-                    definition.assign(c.begin() + 1, c.end());
-                    return;
-                case 2:
-                    streaming_ = true;
-                    streamPos_ = 0;
-                    return;
-                case 5:
-                    downloading_ = true;
-                    expectProgramByte_ = false;
-                    Answer(out, downloadReady);
-                    return;
-                case 6:
-                    programStarted = true;
-                    return;
-                case 7:
-                    if (c[1] >= 1 && c[1] <= 4) {
-                        Answer(out, analogIn[c[1]]);
-                    }
-                    return;
-                case 9:
-                    recordingStarted = true;
-                    return;
-                case 11:
-                    digitalOut = c[1];
-                    return;
-                case 12:
-                    Answer(out, digitalIn);
-                    return;
-                case 13:
-                    Answer(out, buttonPressed ? 0 : 1);
-                    return;
-                case 14:
-                    statusOut = c[1];
-                    return;
-                case 15:
-                    Answer(out, statusIn);
-                    return;
-                case 16:
-                    Answer(out, registers[c[1]]);
-                    return;
-                case 17:
-                    registers[c[1]] = c[2];
-                    return;
-                case 18:
-                    Answer(out, memory[c[1] * 256 + c[2]]);
-                    return;
-                case 19:
-                    memory[c[1] * 256 + c[2]] = c[3];
-                    return;
-                default:
-                    return;
+        case Op::SetAnalog:
+            analogOut[command.param] = c[1];
+            break;
+        case Op::WriteRegister:
+            registers[c[1]] = c[2];
+            break;
+        case Op::ReadRegister:
+            Answer(out, registers[c[1]]);
+            break;
+        case Op::WriteMemory:
+            memory[c[1] * 256 + c[2]] = c[3];
+            break;
+        case Op::ReadMemory:
+            Answer(out, memory[c[1] * 256 + c[2]]);
+            break;
+        case Op::Define:
+            definition.assign(c.begin() + 1, c.end());
+            break;
+        case Op::Start:
+            recordingStarted = true;
+            break;
+        case Op::Trigger:
+            trigger = c;
+            break;
+        case Op::Stream:
+            streaming_ = true;
+            streamPos_ = 0;
+            while (streamPos_ < command.param) {
+                Answer(out, StreamByte(streamPos_++));
             }
-        case BoxKind::Dellomat:
-            switch (command) {
-                case 1:
-                    if (afterZero) {
-                        Answer(out, identity);
-                    }
-                    return;
-                case 81:
-                    digitalOut = c[1];
-                    return;
-                case 211:
-                    Answer(out, digitalIn);
-                    return;
-                case 60:
-                    Answer(out, analogIn[1]);
-                    return;
-                case 58:
-                    Answer(out, analogIn[2]);
-                    return;
-                default:
-                    return;
+            break;
+        case Op::Download:
+            downloading_ = true;
+            expectProgramByte_ = false;
+            Answer(out, downloadReady);
+            break;
+        case Op::StartProgram:
+            programStarted = true;
+            break;
+        case Op::Button:
+            Answer(out, buttonPressed ? 0 : 1);
+            break;
+        case Op::StatusOut:
+            statusOut = c[1];
+            break;
+        case Op::StatusIn:
+            Answer(out, statusIn);
+            break;
+        case Op::WobrelConvert:  // the next three 210s read a status byte, channel 2, channel 1
+            wobrelReadings_ = {0x80, analogIn[2], analogIn[1]};
+            wobrelNext_ = 0;
+            break;
+        case Op::WobrelRead:
+            if (wobrelNext_ < wobrelReadings_.size()) {
+                Answer(out, wobrelReadings_[wobrelNext_++]);
             }
-        case BoxKind::Quibra:
-            switch (command) {
-                case 13:
-                    Answer(out, 33);
-                    return;
-                case 72:
-                    digitalOut = c[1];
-                    return;
-                case 64:
-                    Answer(out, digitalIn);
-                    return;
-                case 48:
-                    Answer(out, analogIn[1]);
-                    return;
-                case 50:
-                    Answer(out, analogIn[2]);
-                    return;
-                case 58:
-                    analogOut[1] = c[1];
-                    return;
-                case 60:
-                    analogOut[2] = c[1];
-                    return;
-                default:
-                    return;
-            }
-        case BoxKind::Wobrel:
-            switch (command) {
-                case 81:
-                    digitalOut = c[1];
-                    return;
-                case 211:
-                    Answer(out, digitalIn);
-                    return;
-                case 176:  // convert: the next three 210s read a status byte, channel 2, channel 1
-                    wobrelReadings_ = {0x80, analogIn[2], analogIn[1]};
-                    wobrelNext_ = 0;
-                    return;
-                case 210:
-                    if (wobrelNext_ < wobrelReadings_.size()) {
-                        Answer(out, wobrelReadings_[wobrelNext_++]);
-                    }
-                    return;
-                default:
-                    return;
-            }
-        default:
-            return;
+            break;
+        case Op::Ignore:
+            break;
     }
 }
 

@@ -67,10 +67,42 @@ class BoxModel {
     std::vector<std::uint8_t> program;  // downloaded program bytes
     bool programStarted = false;
 
+    // One command of a box's set: its byte, the argument bytes that follow, what it does.
+    enum class Op {
+        Identify,       // answers param (0: the identity field) when it follows a lone 0
+        Constant,       // answers param
+        SetOutputs,     // digitalOut = argument
+        ReadInputs,     // answers digitalIn
+        ReadAnalog,     // answers analogIn[param], or of the channel in the argument when 0
+        SetAnalog,      // analogOut[param] = argument
+        WriteRegister,  // arguments: register, value
+        ReadRegister,   // argument: register
+        WriteMemory,    // arguments: address high, low, value
+        ReadMemory,     // arguments: address high, low
+        Define,         // the arguments are the recording's definition
+        Start,          // starts the recording
+        Trigger,        // the command and its argument are the trigger
+        Stream,         // block transfer: param bytes answered at once, then one per 1
+        Download,       // program download follows
+        StartProgram,
+        Button,         // answers 0 when pressed, else 1
+        StatusOut,      // statusOut = argument
+        StatusIn,       // answers statusIn
+        WobrelConvert,  // the next three WobrelReads give a status byte, channel 2, channel 1
+        WobrelRead,
+        Ignore,
+    };
+    struct Command {
+        std::uint8_t code;
+        std::uint8_t arguments;
+        Op op;
+        std::uint8_t param = 0;
+    };
+
   private:
     bool Understands(const LineSettings& line) const;
-    std::size_t ArgumentCount(std::uint8_t command) const;
-    void Execute(std::vector<std::uint8_t>& out);
+    const Command& Find(std::uint8_t code) const;
+    void Execute(const Command& command, std::vector<std::uint8_t>& out);
     void Answer(std::vector<std::uint8_t>& out, std::uint8_t byte);
     std::uint8_t StreamByte(std::size_t position) const;
 
