@@ -14,8 +14,15 @@ bool hasRegisters() {
     return HARD == kOrvat || HARD == kPalind;
 }
 
-// High byte first; the division truncates toward zero as the box protocol defines it.
-void sendAddress(std::int32_t address) {
+// The memory commands: the Orvat's command byte, or the Palind's and a 4 ms pause; then the
+// address, high byte first (the division truncates toward zero).
+void sendMemoryCommand(std::int32_t orvat, std::int32_t palind, std::int32_t address) {
+    if (HARD == kOrvat) {
+        SENDE(orvat);
+    } else {
+        SENDE(palind);
+        DELAY(4);
+    }
     SENDE(address / 256);
     SENDE(address & 255);
 }
@@ -86,13 +93,7 @@ std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
     if (!hasRegisters()) {
         return -1;
     }
-    if (HARD == kOrvat) {
-        SENDE(98);
-    } else {
-        SENDE(19);
-        DELAY(4);
-    }
-    sendAddress(address);
+    sendMemoryCommand(98, 19, address);
     return SENDE(value);
 }
 
@@ -100,13 +101,7 @@ std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
     if (!hasRegisters()) {
         return -1;
     }
-    if (HARD == kOrvat) {
-        SENDE(99);
-    } else {
-        SENDE(18);
-        DELAY(4);
-    }
-    sendAddress(address);
+    sendMemoryCommand(99, 18, address);
     return EMPFANG();
 }
 
