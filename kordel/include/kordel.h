@@ -41,9 +41,11 @@
 #define KORDEL_CALL
 #endif
 
+/* The Windows build exports through kordel.def alone (plain names at fixed ordinals); marking
+ * the functions dllexport there would add their decorated names to the table. */
 #if defined(KORDEL_BUILDING)
 #if defined(_WIN32)
-#define KORDEL_API __declspec(dllexport)
+#define KORDEL_API
 #else
 #define KORDEL_API __attribute__((visibility("default")))
 #endif
@@ -54,6 +56,41 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Library frame ------------------------------------------------------------------------
+ *
+ * Loading the library closes nothing that is open (nothing is); unloading it closes every port
+ * still open, single and indexed, and sets HARD to 0. On Windows the same clean-up runs when the
+ * host process starts or ends a thread. The library's message box has the caption
+ * "KORDEL32.DLL V.1.22"; on Linux, which gives the library no window toolkit, it is one line
+ * "caption: text" on standard error and does not wait. */
+
+/* When show is non-zero, shows the version message ("Version 1.22" and the maker's notice) in
+ * the library's message box and waits until the user closes it (Windows). Always returns 122,
+ * the version 1.22 as a number. */
+KORDEL_API int32_t KORDEL_CALL VERSION(int32_t show);
+
+/* ---- Keyboard polling ------------------------------------------------------------------------
+ *
+ * On the calling thread's key-state table. The mouse buttons, Shift, Caps Lock, Num Lock and
+ * Scroll Lock are never counted and never cleared; every other key is, Control and Alt
+ * included. A press enters the table when its window message is dispatched, which KBHIT does at
+ * most once per 10 ms; so a press is reported by the first KBHIT after the one that dispatched
+ * it. On Linux there are no window messages: the keys are the bytes typed on the controlling
+ * terminal. The first KBHIT, KBRESET or TASTE switches standard input, when it is a terminal and
+ * the process is in its foreground, to unbuffered input without echo; its settings are put back
+ * when the program exits or unloads the library. Without such a terminal no key is ever seen. */
+
+/* Forgets every key press (clears the non-exempt keys, their toggle states included). Dispatches
+ * nothing. Returns 0. */
+KORDEL_API int32_t KORDEL_CALL KBRESET(void);
+
+/* -1 when a key was pressed since the last look, else 0; forgets the presses seen, then
+ * dispatches the pending window messages (at most once per 10 ms). Does not wait. */
+KORDEL_API int32_t KORDEL_CALL KBHIT(void);
+
+/* Waits, without limit and keeping a processor busy, until KBHIT reports a key; returns 1. */
+KORDEL_API int32_t KORDEL_CALL TASTE(void);
 
 /* ---- Single port ------------------------------------------------------------------------ */
 

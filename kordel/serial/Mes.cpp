@@ -1,15 +1,12 @@
 #include "kordel/serial/Mes.h"
 
-#include <cstdio>
+#include "kordel/platform/Backend.h"
+#include "kordel/serial/LibraryTexts.h"
 
 namespace kordel {
 
 std::int32_t MES(const char* text) {
-    std::fputs("KORDEL32.DLL V.1.22: ", stderr);
-    for (const char* c = text != nullptr ? text : ""; *c != 0; ++c) {
-        std::fputc(*c == '\n' ? ' ' : *c, stderr);
-    }
-    std::fputc('\n', stderr);
+    platform::Current().ShowInformation(kCaption, text != nullptr ? text : "");
     return 1;
 }
 

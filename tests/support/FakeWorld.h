@@ -1,0 +1,217 @@
+// Fakes of everything the Tessaro engine talks to: KORDEL with scripted bytes and a virtual
+// millisecond clock, an event pump that runs scripted user actions at chosen pumps, a view that
+// keeps the controls' state and raises their handlers, and a clipboard. FakeWorld wires them to
+// one TessaroForm.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reader/engine/Interfaces.h"
+#include "reader/engine/TessaroForm.h"
+
+namespace tessaro::testing {
+
+// READBYTE takes its results from `bytes`; -1 in the queue is a time-out. With the queue empty
+// the meter is silent: every READBYTE is a time-out. A time-out costs `timeoutMs` of virtual
+// time on an open port and nothing on a closed one (the library answers at once); a received
+// byte costs `byteMs`.
+class FakeKordel : public KordelFunctions {
+public:
+    int openResult = 1;
+    bool portOpen = false;
+    std::vector<std::string> opened;  // every OPENCOM settings text, in order
+    int closeCount = 0;
+    int reads = 0;
+    std::deque<int> bytes;
+    std::function<int()> whenEmpty;  // optional source once `bytes` is empty (a sending meter)
+    std::int64_t now = 0;            // virtual milliseconds
+    std::int64_t t0 = 0;
+    int byteMs = 4;
+    int timeoutMs = 101;
+    std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
+
+    void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
+    template <typename Range>
+    void FeedRange(const Range& values) {
+        for (auto v : values) bytes.push_back(static_cast<int>(v));
+    }
+
+    int OPENCOM(const std::string& settings) override {
+        opened.push_back(settings);
+        portOpen = openResult != 0;
+        return openResult;
+    }
+    int READBYTE() override {
+        ++reads;
+        int v = -1;
+        if (portOpen) {
+            if (!bytes.empty()) {
+                v = bytes.front();
+                bytes.pop_front();
+            } else if (whenEmpty) {
+                v = whenEmpty();
+            }
+            now += v < 0 ? timeoutMs : byteMs;
+        }
+        if (afterRead) afterRead(v);
+        return v;
+    }
+    void CLOSECOM() override {
+        ++closeCount;
+        portOpen = false;
+    }
+    void TIMEINIT() override { t0 = now; }
+    std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
+};
+
+// Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
+// WaitForEvents counts as a pump too and advances `waitedMs`.
+class FakePump : public EventPump {
+public:
+    int pumps = 0;
+    int waits = 0;
+    std::int64_t waitedMs = 0;
+    bool ending = false;
+    std::map<int, std::function<void()>> at;
+    std::function<void(int pump)> each;
+    std::function<void(int ms)> onWait;  // e.g. advance a virtual clock
+
+    void DoEvents() override {
+        ++pumps;
+        if (each) each(pumps);
+        auto it = at.find(pumps);
+        if (it != at.end()) {
+            auto action = std::move(it->second);
+            at.erase(it);
+            action();
+        }
+    }
+    void WaitForEvents(int maxMs) override {
+        ++waits;
+        waitedMs += maxMs;
+        if (onWait) onWait(maxMs);
+        DoEvents();
+    }
+    bool Ending() const override { return ending; }
+};
+
+// The controls of frmTessaro with their design values. Setting a text box's text or a check
+// box's state raises its handler on `form`, as the real window does.
+class FakeView : public FormView {
+public:
+    struct Message {
+        std::string prompt;
+        int style;
+        std::string title;
+    };
+
+    TessaroForm* form = nullptr;
+    FakePump* pump = nullptr;
+    std::map<std::string, std::string, std::less<>> texts{
+        {"lblValue", "0"},       {"lblConnection", "DISCONNECTED"},
+        {"txtLink", ""},         {"txtInterval", "1"},
+        {"txttmax", "10000"},    {"txtCookA", "1"},
+        {"txtCookB", "0"},       {"lbli", "i = 0"},
+        {"lblt", "t = 0"},       {"lbly", "y ="},
+        {"lbldy", "dy ="},       {"lblMin", "MIN ="},
+        {"lblMax", "MAX ="},
+    };
+    std::map<std::string, int, std::less<>> values{
+        {"chkCook", 0},
+        {"optComport(0)", 1},
+        {"optComport(1)", 0},
+        {"mnuDecSeparatorIsComma", 0},
+    };
+    std::map<std::string, Rgb, std::less<>> foreColours{{"lblConnection", {192, 0, 0}}};
+    std::vector<Message> messages;  // every message box shown
+    std::deque<int> answers;        // buttons pressed, in order; vbOK / vbNo when empty
+    std::function<void(const Message&)> onMessage;
+    std::vector<std::string> viewerTexts;  // every ShowClipboardViewer
+    bool ended = false;
+    int textWrites = 0;
+
+    std::string Text(std::string_view control) const override {
+        auto it = texts.find(control);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void SetText(std::string_view control, std::string_view text) override {
+        ++textWrites;
+        auto& slot = texts[std::string(control)];
+        bool changed = slot != text;
+        slot = std::string(text);
+        if (!changed || form == nullptr) return;
+        if (control == "txtCookA") form->txtCookA_Change();
+        if (control == "txtCookB") form->txtCookB_Change();
+    }
+    int Value(std::string_view control) const override {
+        auto it = values.find(control);
+        return it == values.end() ? 0 : it->second;
+    }
+    void SetValue(std::string_view control, int value) override {
+        auto& slot = values[std::string(control)];
+        bool changed = slot != value;
+        slot = value;
+        if (value != 0 && control == "optComport(0)") values["optComport(1)"] = 0;
+        if (value != 0 && control == "optComport(1)") values["optComport(0)"] = 0;
+        if (changed && form != nullptr && control == "chkCook") form->chkCook_Click();
+    }
+    void SetForeColor(std::string_view control, Rgb colour) override {
+        foreColours[std::string(control)] = colour;
+    }
+    Rgb ForeColor(std::string_view control) const {
+        auto it = foreColours.find(control);
+        return it == foreColours.end() ? Rgb{} : it->second;
+    }
+    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
+        messages.push_back({std::string(prompt), style, std::string(title)});
+        if (onMessage) onMessage(messages.back());
+        int answer = (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        return answer;
+    }
+    void ShowClipboardViewer(std::string_view text) override {
+        viewerTexts.emplace_back(text);
+    }
+    void EndProgram() override {
+        ended = true;
+        if (pump != nullptr) pump->ending = true;
+    }
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    std::string text;
+    int clears = 0;
+    void Clear() override {
+        ++clears;
+        text.clear();
+    }
+    std::string GetText() override { return text; }
+    void SetText(const std::string& t) override { text = t; }
+};
+
+// One main-window engine wired to the fakes above.
+struct FakeWorld {
+    FakeKordel kordel;
+    FakePump pump;
+    FakeView view;
+    FakeClipboard clipboard;
+    TessaroForm form{view, pump, kordel, clipboard};
+
+    FakeWorld() {
+        view.form = &form;
+        view.pump = &pump;
+    }
+};
+
+}  // namespace tessaro::testing
