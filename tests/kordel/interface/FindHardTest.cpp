@@ -84,9 +84,8 @@ TEST_F(BoxFixture, FindhardWithoutABox) {
     std::uint32_t start = fake_.Now();
     fake_.AddPort("COM9");  // beyond the search
     HARD = 4;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(FINDHARD(0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fake_.Shown().empty());
     EXPECT_EQ(GETHARD(), 0);
     EXPECT_EQ(fake_.Now(), start);
     EXPECT_TRUE(fake_.LogOf(fake::EventKind::Opened).empty());
@@ -125,25 +124,36 @@ TEST_F(BoxFixture, FindhardSkipsAPortThatCannotBeOpenedAndClosesThePortBefore) {
 }
 
 TEST_F(BoxFixture, FindhardShowsItsResultOnlyWhenAsked) {
+    using Shown = std::vector<std::pair<std::string, std::string>>;
     BoxModel orvat(BoxKind::Orvat);
     fake::AttachBox(fake_.AddPort("COM3"), orvat);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(FINDHARD(0), 4);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fake_.Shown().empty());
 
-    testing::internal::CaptureStderr();
     EXPECT_EQ(FINDHARD(1), 4);
-    const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("KORDEL32.DLL V.1.22"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Gefundene Hardware:"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Orvat an COM3"), std::string::npos) << shown;
+    EXPECT_EQ(fake_.Shown(),
+              (Shown{{"KORDEL32.DLL V.1.22", "Gefundene Hardware: \nOrvat an COM3"}}));
+    // The Orvat's outputs are cleared before the message is shown.
+    const auto& log = fake_.Log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log.back().kind, fake::EventKind::Shown);
+    EXPECT_EQ(Trace({log.end() - 5, log.end() - 1}), "16 0");
 
     fake_.RemovePort("COM3");
     CLOSE_COM();
-    testing::internal::CaptureStderr();
     EXPECT_EQ(FINDHARD(1), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Keine Hardware gefunden: Simulation"),
-              std::string::npos);
+    EXPECT_EQ(fake_.Shown().back(),
+              (std::pair<std::string, std::string>{"KORDEL32.DLL V.1.22",
+                                                   "Keine Hardware gefunden: Simulation"}));
+}
+
+TEST_F(BoxFixture, FindhardShowsAPalindAndSendsNothingAfterTheProbe) {
+    BoxModel palind(BoxKind::Palind);
+    fake::AttachBox(fake_.AddPort("COM1"), palind);
+    EXPECT_EQ(FINDHARD(1), 8);
+    ASSERT_EQ(fake_.Shown().size(), 1u);
+    EXPECT_EQ(fake_.Shown()[0].second, "Gefundene Hardware: \nPalind an COM1");
+    EXPECT_EQ(fake_.Log().back().kind, fake::EventKind::Shown);  // nothing sent after the probe
 }
 
 }  // namespace
