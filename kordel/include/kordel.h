@@ -363,7 +363,7 @@ KORDEL_API int32_t KORDEL_CALL DATENMENGE(const unsigned char* header);
 /* Streams the program file to the box after a SYSTEMRESET: per byte, one answer read and
  * ignored, 1, the byte (at least 4 ms per byte, up to one read time-out more with a silent box).
  * Result: the number of program bytes sent (non-negative); -1 when the file cannot be opened
- * (nothing sent). */
+ * or read (nothing sent). */
 KORDEL_API int32_t KORDEL_CALL PROLADEN(const char* path);
 
 /* Starts the downloaded program (Orvat, Palind). Result: that of the last byte sent (the Palind:
