@@ -97,10 +97,10 @@ KORDEL_API int32_t KORDEL_CALL TASTE(void);
 /* Opens the single port. Closes the port open before (whatever follows), opens the device of
  * characters 1 to 4, applies the mode text (binary, DTR/RTS not driven by the driver),
  * installs the TIMEOUT model with the current T, then turns RTS off and DTR on.
- * Returns 1 when open and configured; 0 when the device is missing or held elsewhere (no port
- * is open then), when settings is NULL or shorter than five characters, or when the mode text,
- * the configuration or the time-outs are refused (the device then stays open until the next
- * OPENCOM or CLOSECOM). Does not wait. */
+ * Returns 1 when open and configured; 0 when the device is missing or held elsewhere, or when
+ * settings is shorter than five characters (no port is open then), or when the mode text, the
+ * configuration or the time-outs are refused (the device then stays open until the next
+ * OPENCOM or CLOSECOM). NULL gives 0 and does nothing, not even the close. Does not wait. */
 KORDEL_API int32_t KORDEL_CALL OPENCOM(const char* settings);
 
 /* Busy waits 1 ms, then closes the single port if one is open. Harmless when none is. */

@@ -92,6 +92,36 @@ void SleepMs(std::uint32_t ms) {
     }
 }
 
+// Owns a file descriptor until released; closes it on every early return.
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(-1); }
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    int fd_;
+};
+
 int PollTimeout(const ReadWait& wait) {
     if (wait.kind == ReadWait::Kind::Forever) {
         return -1;
@@ -117,43 +147,43 @@ Handle PosixBackend::OpenDevice(const char* name) {
 Handle PosixBackend::OpenPath(const char* path) {
     // Non-blocking, so that neither the open (waiting for carrier) nor a transfer can hang
     // beyond the time-outs; every wait is a poll with a bounded timeout.
-    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         return kInvalidHandle;
     }
     // 0 means "no port" to the library; keep the descriptor clear of the standard ones.
-    if (fd < 3) {
-        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        ::close(fd);
-        if (moved < 0) {
+    if (fd.get() < 3) {
+        fd = UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+        if (!fd) {
             return kInvalidHandle;
         }
-        fd = moved;
     }
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {  // not a terminal: not a serial port
-        ::close(fd);
+    if (tcgetattr(fd.get(), &tio) != 0) {  // not a terminal: not a serial port
         return kInvalidHandle;
     }
-    // A port is opened without sharing, as Win32 opens it. TIOCEXCL makes further open() calls
-    // fail with EBUSY, but root is exempt from it; the advisory lock carries the rule for every
-    // user and for a second open in this same process (a lock belongs to one open file).
-    ioctl(fd, TIOCEXCL);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    // A port is opened without sharing, as Win32 opens it. The advisory lock carries the rule
+    // for every user, root included, and for a second open in this same process (a lock belongs
+    // to one open file). TIOCEXCL then makes further open() calls by other users fail with
+    // EBUSY; it is a flag of the terminal, so it is set only once the lock is ours and cleared
+    // again before the close (a pseudo-terminal keeps it across closes).
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return kInvalidHandle;
     }
+    ioctl(fd.get(), TIOCEXCL);
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
+    // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
+    // giving 0 means the device hung up (with VMIN 0 it would give 0 in both cases).
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
+    if (tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        ioctl(fd.get(), TIOCNXCL);
         return kInvalidHandle;
     }
-    ports_[fd] = Port{DcbFromTermios(tio), CommTimeouts{}};
-    return fd;
+    ports_[fd.get()] = Port{DcbFromTermios(tio), CommTimeouts{}};
+    return fd.release();
 }
 
 bool PosixBackend::CloseHandle(Handle h) {
@@ -161,6 +191,7 @@ bool PosixBackend::CloseHandle(Handle h) {
         return false;
     }
     ports_.erase(h);
+    ioctl(static_cast<int>(h), TIOCNXCL);
     return ::close(static_cast<int>(h)) == 0;
 }
 

@@ -8,10 +8,14 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kordel::platform::posix {
 namespace {
@@ -79,6 +83,50 @@ TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
     backend.CloseHandle(again);
 }
 
+// Whether a user other than root can open path now (as this process when it is not root, else
+// in a child that has become "nobody"); nullopt when no other user can be had here.
+std::optional<bool> OtherUserCanOpen(const std::string& path) {
+    if (::geteuid() != 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+TEST(PosixBackend, OtherUsersAreHeldOffOnlyWhileThePortIsOpen) {
+    Pty pty;
+    ::chmod(pty.path(), 0666);
+    const auto before = OtherUserCanOpen(pty.path());
+    if (!before.has_value() || !*before) {
+        GTEST_SKIP() << "no second user can open the pseudo-terminal here";
+    }
+    PosixBackend backend;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Handle h = backend.OpenPath(pty.path());
+        ASSERT_NE(h, kInvalidHandle);
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), false);  // TIOCEXCL
+        backend.CloseHandle(h);
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), true);  // and not left behind on the terminal
+    }
+}
+
 TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
     PosixBackend backend;
     EXPECT_EQ(backend.OpenPath("/dev/null"), kInvalidHandle);
@@ -105,6 +153,15 @@ TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
     Dcb read;
     ASSERT_TRUE(backend.GetCommState(h, read));
     EXPECT_EQ(read.BaudRate, 2400u);
+    for (const char* mode : {"14400,E,7,2", "256000,N,8,1", "115200,M,8,1"}) {
+        SCOPED_TRACE(mode);
+        Dcb other = dcb;
+        ASSERT_TRUE(backend.BuildCommDcb(mode, other));
+        EXPECT_TRUE(backend.SetCommState(h, other));  // rates without a Bxxx constant too
+        ASSERT_TRUE(backend.GetCommState(h, read));
+        EXPECT_EQ(read, other);
+    }
+    ASSERT_TRUE(backend.SetCommState(h, dcb));
     Dcb bad = dcb;
     bad.ByteSize = 9;
     EXPECT_FALSE(backend.SetCommState(h, bad));
@@ -157,6 +214,29 @@ TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
         // A lower bound only: the read must not come back before its time-out.
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     }
+    backend.CloseHandle(h);
+}
+
+TEST(PosixBackend, AByteArrivingDuringTheWaitEndsTheWait) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    ASSERT_TRUE(backend.SetCommTimeouts(h, {5000, 1, 5000, 1, 5000}));
+    std::thread sender([&] {
+        ::usleep(20000);
+        ASSERT_EQ(::write(pty.master(), "k", 1), 1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::uint8_t b = 0;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(backend.ReadFile(h, &b, 1, count));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(b, 'k');
+    // The read is woken by the byte, not by the end of its 5 s time-out.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
     backend.CloseHandle(h);
 }
 
