@@ -55,8 +55,32 @@ class Backend {
     // once more. Never sleeps or yields (a fake advances its virtual clock instead).
     virtual void BusyWait(std::uint32_t start, std::uint32_t ms) = 0;
 
-    // Further groups of operations (message box, key-state table, tick count, message
-    // dispatch, raw files) are added below with the same conventions.
+    // --- Message box (MessageBoxA with GetActiveWindow) -------------------------------------
+
+    // Shows text under caption, modal to the calling thread's active window, with an OK button
+    // and the information icon; returns when the user has closed it. Where there is no window
+    // system, caption and text go to standard error as one line.
+    virtual void ShowInformation(const char* caption, const char* text) = 0;
+
+    // --- Keyboard state, tick count and message dispatch ------------------------------------
+
+    // The calling thread's key-state table (GetKeyboardState / SetKeyboardState): one byte per
+    // virtual-key code, non-zero while the key is down or toggled.
+    static constexpr int kKeyCount = 256;
+    using KeyTable = std::uint8_t[kKeyCount];
+    virtual bool GetKeyboardState(KeyTable& keys) = 0;
+    virtual bool SetKeyboardState(const KeyTable& keys) = 0;
+    // The system's millisecond tick count (GetTickCount), 32 bits, differences modulo 2^32.
+    virtual std::uint32_t GetTickCount() = 0;
+    // Takes one message waiting in the calling thread's queue, for any window and of any kind,
+    // and translates and dispatches it (PeekMessageA with PM_REMOVE, TranslateMessage,
+    // DispatchMessageA). False, and nothing done, when the queue is empty. Key presses reach
+    // the key-state table only through this.
+    virtual bool DispatchNextMessage() = 0;
+    // Starts feeding the key-state table from the user's keyboard where that needs setting up
+    // (on POSIX: the controlling terminal, when standard input is one). Called by the exported
+    // keyboard calls; idempotent. The default does nothing.
+    virtual void WatchKeyboard() {}
 };
 
 // The backend in use: the one set with Select, else the platform's own (Native()).

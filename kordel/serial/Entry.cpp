@@ -3,6 +3,7 @@
 // loaded and when it is unloaded, and a port left open is closed at unload.
 #include "kordel/serial/Entry.h"
 
+#include "kordel/interface/Keyboard.h"
 #include "kordel/serial/ExportGuard.h"
 #include "kordel/serial/Port.h"
 #include "kordel/serial/SinglePort.h"
@@ -16,6 +17,9 @@ void EntryCleanup() {
         for (int slot = 0; slot < kSlotCount; ++slot) {
             Port::Slot(slot).Close();
         }
+        // Clears the recorded key presses and lets pending messages be handled; the result
+        // does not matter here.
+        KbHit();
     });
 }
 

@@ -32,6 +32,10 @@ const char* KindName(EventKind kind) {
             return "Purged";
         case EventKind::Pause:
             return "Pause";
+        case EventKind::Dispatched:
+            return "Dispatched";
+        case EventKind::Shown:
+            return "Shown";
     }
     return "?";
 }
@@ -318,6 +322,64 @@ void FakeBackend::BusyWait(std::uint32_t start, std::uint32_t ms) {
     const std::uint32_t wait = elapsed >= ms ? 0 : ms - elapsed;
     Record(EventKind::Pause, nullptr, ms);
     ticks_ += wait;
+}
+
+// --- Message box, keyboard and message queue -----------------------------------------------
+
+void FakeBackend::ShowInformation(const char* caption, const char* text) {
+    shown_.emplace_back(caption != nullptr ? caption : "", text != nullptr ? text : "");
+    log_.push_back(Event{Now(), EventKind::Shown, shown_.back().first, 0});
+}
+
+bool FakeBackend::GetKeyboardState(KeyTable& keys) {
+    std::copy(std::begin(keys_), std::end(keys_), std::begin(keys));
+    return true;
+}
+
+bool FakeBackend::SetKeyboardState(const KeyTable& keys) {
+    std::copy(std::begin(keys), std::end(keys), std::begin(keys_));
+    return true;
+}
+
+std::uint32_t FakeBackend::GetTickCount() {
+    const std::uint32_t now = Now();
+    ticks_ += tickStep_;
+    return now;
+}
+
+void FakeBackend::Post(std::uint32_t id, std::uint8_t vk, std::uint32_t afterMs) {
+    messages_.push_back(Message{ticks_ + afterMs, id, vk});
+}
+
+void FakeBackend::PostKeyDown(std::uint8_t vk, std::uint32_t afterMs) {
+    Post(kWmKeyDown, vk, afterMs);
+}
+
+void FakeBackend::PostKeyUp(std::uint8_t vk, std::uint32_t afterMs) {
+    Post(kWmKeyUp, vk, afterMs);
+}
+
+void FakeBackend::PostKeyPress(std::uint8_t vk, std::uint32_t afterMs) {
+    PostKeyDown(vk, afterMs);
+    PostKeyUp(vk, afterMs);
+}
+
+bool FakeBackend::DispatchNextMessage() {
+    // The queue is in posting order; a message is taken once it is due.
+    const auto due = std::find_if(messages_.begin(), messages_.end(),
+                                  [this](const Message& m) { return m.due <= ticks_; });
+    if (due == messages_.end()) {
+        return false;
+    }
+    const Message message = *due;
+    messages_.erase(due);
+    if (message.id == kWmKeyDown) {
+        keys_[message.vk] = static_cast<std::uint8_t>((keys_[message.vk] | 0x80) ^ 0x01);
+    } else {
+        keys_[message.vk] = static_cast<std::uint8_t>(keys_[message.vk] & ~0x80);
+    }
+    log_.push_back(Event{Now(), EventKind::Dispatched, std::string(), message.id});
+    return true;
 }
 
 }  // namespace kordel::fake

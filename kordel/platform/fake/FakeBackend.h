@@ -35,7 +35,13 @@ enum class EventKind {
     Break,       // break state on (1) or off (0)
     Purged,      // PurgeComm; value = flags
     Pause,       // BusyWait; value = milliseconds; port empty
+    Dispatched,  // a window message taken and dispatched; value = kWmKeyDown or kWmKeyUp
+    Shown,       // a message box; port = caption (its text is in FakeBackend::Shown())
 };
+
+// The window messages of the fake message queue.
+inline constexpr std::uint32_t kWmKeyDown = 0x100;
+inline constexpr std::uint32_t kWmKeyUp = 0x101;
 
 struct Event {
     std::uint32_t time = 0;  // virtual clock when it happened (a Pause: when it began)
@@ -129,6 +135,23 @@ class FakeBackend : public platform::Backend {
     void SetClock(std::uint32_t now);
     void Advance(std::uint32_t ms);
 
+    // The key-state table, as the platform keeps it for the calling thread. Dispatching a
+    // key-down message sets the key's down bit (0x80) and flips its toggle bit (0x01), a
+    // key-up message clears the down bit, as Windows does.
+    platform::Backend::KeyTable& Keys() { return keys_; }
+    // Queues the messages of a short press of key vk (down, then up), taken from the queue by
+    // DispatchNextMessage once afterMs milliseconds have passed from now.
+    void PostKeyPress(std::uint8_t vk, std::uint32_t afterMs = 0);
+    void PostKeyDown(std::uint8_t vk, std::uint32_t afterMs = 0);
+    void PostKeyUp(std::uint8_t vk, std::uint32_t afterMs = 0);
+    // Messages queued and not yet dispatched (including those not due yet).
+    std::size_t PendingMessages() const { return messages_.size(); }
+    // Every read of the tick count advances the virtual clock by step ms afterwards (0, the
+    // default: the clock stands still), so that a caller polling the tick sees time pass.
+    void SetTickStep(std::uint32_t step) { tickStep_ = step; }
+    // The message boxes shown, as (caption, text).
+    const std::vector<std::pair<std::string, std::string>>& Shown() const { return shown_; }
+
     const std::vector<Event>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
     // Only the events of one kind (for instance all Sent bytes), in order.
@@ -152,8 +175,20 @@ class FakeBackend : public platform::Backend {
     bool GetCommModemStatus(platform::Handle h, std::uint32_t& status) override;
     std::uint32_t TimeGetTime() override { return Now(); }
     void BusyWait(std::uint32_t start, std::uint32_t ms) override;
+    void ShowInformation(const char* caption, const char* text) override;
+    bool GetKeyboardState(KeyTable& keys) override;
+    bool SetKeyboardState(const KeyTable& keys) override;
+    std::uint32_t GetTickCount() override;
+    bool DispatchNextMessage() override;
 
   private:
+    struct Message {
+        std::uint64_t due;
+        std::uint32_t id;
+        std::uint8_t vk;
+    };
+    void Post(std::uint32_t id, std::uint8_t vk, std::uint32_t afterMs);
+
     friend class FakeDevice;
     FakeDevice* Device(platform::Handle h);
     void Record(EventKind kind, const FakeDevice* device, std::uint32_t value);
@@ -164,6 +199,10 @@ class FakeBackend : public platform::Backend {
     platform::Handle nextHandle_ = 0x100;
     std::uint64_t ticks_ = 0;  // never wraps; the counter is its low 32 bits
     std::vector<Event> log_;
+    platform::Backend::KeyTable keys_ = {};
+    std::vector<Message> messages_;  // in posting order
+    std::uint32_t tickStep_ = 0;
+    std::vector<std::pair<std::string, std::string>> shown_;
     platform::ScopedBackend selection_;
 };
 

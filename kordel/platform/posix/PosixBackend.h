@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kordel/platform/Backend.h"
+#include "kordel/platform/posix/TerminalKeyboard.h"
 
 namespace kordel::platform::posix {
 
@@ -27,6 +28,16 @@ class PosixBackend : public Backend {
     std::uint32_t TimeGetTime() override;
     void BusyWait(std::uint32_t start, std::uint32_t ms) override;
 
+    // Message box and keyboard (PosixFrame.cpp): the box is one line on standard error; the
+    // key-state table is the backend's own, fed by the terminal; there are no window messages
+    // apart from the terminal's key bytes.
+    void ShowInformation(const char* caption, const char* text) override;
+    bool GetKeyboardState(KeyTable& keys) override;
+    bool SetKeyboardState(const KeyTable& keys) override;
+    std::uint32_t GetTickCount() override;
+    bool DispatchNextMessage() override;
+    void WatchKeyboard() override;
+
     // Opens a device by path (what OpenDevice does after mapping COMn), for tests and tools.
     Handle OpenPath(const char* path);
 
@@ -39,6 +50,8 @@ class PosixBackend : public Backend {
     bool ModemBits(Handle h, int bits, bool on);
 
     std::map<Handle, Port> ports_;  // handle = file descriptor
+    KeyTable keys_ = {};
+    TerminalKeyboard terminal_;
 };
 
 }  // namespace kordel::platform::posix
