@@ -209,6 +209,184 @@ KORDEL_API int32_t KORDEL_CALL TIMEINIT(void);
  * 2^32 ms). */
 KORDEL_API double KORDEL_CALL TIME(void);
 
+/* ---- Measurement interface boxes: selection, initialisation and detection -------------------
+ *
+ * The library drives six small I/O boxes on the single port (the port OPENCOM opens). Which box
+ * is in use is the hardware type HARD:
+ *   0 simulation mode (no box), 1 Dellomat, 4 Orvat, 8 Palind, 16 Wobrel, 32 Quibra, 64 Trelvo.
+ * Every box call dispatches on HARD at the moment it is made. Every close of the single port
+ * (CLOSECOM, OPENCOM, an INIT call, FINDHARD, library unload) resets HARD to 0. Box commands are
+ * single bytes, each followed by a 2 ms busy wait; every answer is one byte and waits at most
+ * the port's read time-out (TIMEOUT, 100 ms by default). No call is meant for two threads. */
+
+/* Sets HARD to type (any value; other values than the seven codes take each call's fallback
+ * branch). Sends nothing, does not touch the port. Returns the previous HARD. */
+KORDEL_API int32_t KORDEL_CALL SETHARD(int32_t type);
+
+/* Returns HARD. */
+KORDEL_API int32_t KORDEL_CALL GETHARD(void);
+
+/* Returns the open single port's handle as an integer, 0 when no port is open. */
+KORDEL_API int32_t KORDEL_CALL GETCOM(void);
+
+/* INIT (Wobrel), INITORVAT, INITDELLOMAT, INITQUIBRA open COMport at 19200,N,8,2, INITTRELVO at
+ * 9600,N,8,2, and select the box; nothing is sent. port is 1..9. Result: port on success; 0 when
+ * port is outside 1..9 (nothing happens: an open port stays open, HARD keeps its value) or the
+ * open failed (port closed, HARD 0). */
+KORDEL_API int32_t KORDEL_CALL INIT(int32_t port);
+KORDEL_API int32_t KORDEL_CALL INITORVAT(int32_t port);
+KORDEL_API int32_t KORDEL_CALL INITDELLOMAT(int32_t port);
+KORDEL_API int32_t KORDEL_CALL INITQUIBRA(int32_t port);
+KORDEL_API int32_t KORDEL_CALL INITTRELVO(int32_t port);
+
+/* Opens COMport at 9600,N,8,2 and selects the Palind (8). No range test: the single port is
+ * closed first in any case, and a port outside 1..9 fails at the open. Result: port, or 0 (port
+ * closed, HARD 0). */
+KORDEL_API int32_t KORDEL_CALL INITPALIND(int32_t port);
+
+/* Searches COM1 to COM8 for a box with six probes per port (each opens the port anew, sends its
+ * probe bytes and waits for one answer). A port that cannot be opened costs no time; a present
+ * but silent port costs six read time-outs plus the probes' pauses (about 0.7 s at 100 ms).
+ * On a hit the port stays open with the probe's settings, HARD is the type found, and the
+ * Orvat, Dellomat, Quibra and Wobrel get DOUT(0). Without a hit the port is closed and HARD is 0.
+ * When show is non-zero the result is shown with the library's message box ("Gefundene
+ * Hardware: \n<box> an COMn" or "Keine Hardware gefunden: Simulation"; on Linux one line on
+ * standard error). Returns the type found, 0 for none. Blocks for the whole search. */
+KORDEL_API int32_t KORDEL_CALL FINDHARD(int32_t show);
+
+/* ---- Measurement interface boxes: I/O and service commands -----------------------------------
+ *
+ * "Read" below is one answer byte: 0..255, or -1 when none came within the read time-out. With
+ * no port open every send fails (0), every read gives -1, and all pauses are still taken. */
+
+/* Sets the digital outputs to value. Result: that of the last byte sent (non-zero when the port
+ * took it); 1 for simulation and any type without outputs (nothing sent). The Palind gets only
+ * the low four bits of value, as the upper four bits of its output byte. */
+KORDEL_API int32_t KORDEL_CALL DOUT(int32_t value);
+
+/* Reads the digital inputs. Result: the input byte or -1; Palind 0..15 (0 without answer);
+ * simulation: AIN(1), 0..254; 127 for a type that is not one of the seven codes. */
+KORDEL_API int32_t KORDEL_CALL DIN(void);
+
+/* Reads analog channel (from 1). Result: 0..255 or -1 without answer. Simulation: a sine or
+ * cosine wave of about 40 s period on the system clock, 0..254, channels 1..4, -1 otherwise.
+ * Palind: 0 without answer. Wobrel: channels 1 and 2 only (0 for others, nothing sent). -1 for
+ * a type that is not one of the seven codes. */
+KORDEL_API int32_t KORDEL_CALL AIN(int32_t channel);
+
+/* Sets analog output channel (from 1) to value (Orvat, Trelvo, Quibra). Result: that of the last
+ * byte sent; 0 for every other type (nothing sent). */
+KORDEL_API int32_t KORDEL_CALL AOUT(int32_t channel, int32_t value);
+
+/* Palind service commands; they do not look at HARD and send whatever box is selected. */
+
+/* Ten times 0 with 14 ms each (about 140 ms), then empties the port's receive and transmit
+ * buffers. Result: non-zero when the second purge succeeded, 0 otherwise (no port open). */
+KORDEL_API int32_t KORDEL_CALL SYSTEMRESET(void);
+
+/* SYSTEMRESET, then reads the battery voltage (analog channel 4). Result: 0..6800 in steps of
+ * 100; 0 without answer. Blocks about 140 ms plus one read. */
+KORDEL_API int32_t KORDEL_CALL UBAT(void);
+
+/* Reads the push button. Result: 1 when the box answers 0, else 0 (no answer gives 0). */
+KORDEL_API int32_t KORDEL_CALL TASTER(void);
+
+/* Writes value to the status port (negative values send 0). Result: that of the last byte sent. */
+KORDEL_API int32_t KORDEL_CALL STAUS(int32_t value);
+
+/* Reads the status input. Result: 0 when the box answers 0, else 1 (no answer gives 1). */
+KORDEL_API int32_t KORDEL_CALL STEIN(void);
+
+/* Register and memory access, Orvat and Palind only; any other type sends nothing and gives -1.
+ * Addresses are 16 bits, sent high byte first. Note the argument order: REGAUS takes the
+ * register first, RAMAUS the value first. Writes give the result of the last byte sent; reads
+ * the byte read or -1. */
+KORDEL_API int32_t KORDEL_CALL REGAUS(int32_t reg, int32_t value);
+KORDEL_API int32_t KORDEL_CALL REGEIN(int32_t reg);
+KORDEL_API int32_t KORDEL_CALL RAMAUS(int32_t value, int32_t address);
+KORDEL_API int32_t KORDEL_CALL RAMEIN(int32_t address);
+
+/* 255 * e^(-t / 1 s), truncated, with t the time since TIMEINIT: 255 right after TIMEINIT, 0
+ * after about 5.5 s. Sends nothing; works for every type. */
+KORDEL_API int32_t KORDEL_CALL RC(void);
+
+/* ---- Measurement interface boxes: block acquisition (Orvat and Palind) -----------------------
+ *
+ * A block buffer is caller-owned and caller-sized: 30720 bytes for the Orvat, 6146 for the
+ * Palind. It begins with a header of 16 (Orvat) or 10 (Palind) bytes; samples follow, one byte
+ * each, by block, then measurement, then active channel. A NULL header or buffer is refused
+ * with -1 and nothing is sent. Order of a recording: BLOCKDEF, BLOCKTRIGGER (Orvat), BLOCKSTART,
+ * then BLOCKEIN or BLOCKINFO. */
+
+/* Defines a recording: count measurements per block (low 16 bits), channels as a mask (bit 0..3
+ * for channels 1..4), the sample interval (low 16 bits after subtracting the channel count).
+ * Runs SYSTEMRESET for every type first (about 140 ms). Result: 0, of no meaning. */
+KORDEL_API int32_t KORDEL_CALL BLOCKDEF(int32_t count, int32_t channels, int32_t interval);
+
+/* Orvat only, mode 1..6: sets the trigger (modes 1..4 with value). Otherwise nothing is sent. */
+KORDEL_API void KORDEL_CALL BLOCKTRIGGER(int32_t value, int32_t mode);
+
+/* Starts the recording (the Palind after a SYSTEMRESET), then waits 100 ms for every type.
+ * Result: 0, of no meaning. */
+KORDEL_API int32_t KORDEL_CALL BLOCKSTART(void);
+
+/* Fetches the header into header (at least 16 writable bytes; all 16 are cleared first) and
+ * stores the channel count and the low 8 bits of blocks in it. Result: 15 (Orvat) or 8 (Palind);
+ * -1 when the box stopped answering (what arrived stays, the rest is 0), for NULL, or for any
+ * other type (nothing sent, header untouched). Blocks about 140 ms plus 14 answers. */
+KORDEL_API int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, int32_t blocks);
+
+/* Clears the whole buffer, fetches the header as BLOCKINFO does, then n + 1 data bytes, n being
+ * DATENMENGE modulo 65536 capped at 30720 (Orvat) or 6136 (Palind); answers beyond the buffer's
+ * end are read but not stored. Result: n + 18 (Orvat) or n + 11 (Palind); -1 when the box
+ * stopped answering (the rest of the buffer stays 0), for NULL, or for any other type (nothing
+ * sent, buffer untouched). Every byte costs at least 2 ms: a full Orvat block takes over a
+ * minute. */
+KORDEL_API int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, int32_t blocks);
+
+/* Header readers; nothing is sent. -1 for NULL.
+ * MESSUNGEN: measurements per block (bytes 0 and 1). KANALZAHL: active channels (non-zero bytes
+ * among 2..5). ZEITINTERVALL: the interval given to BLOCKDEF (low 16 bits). BLOCKZAHL: the number
+ * of blocks. DATENMENGE: MESSUNGEN * KANALZAHL * BLOCKZAHL. ZEITINTERVALL and BLOCKZAHL read the
+ * layout of the selected box and give 0 while HARD is neither 4 nor 8, so DATENMENGE does too. */
+KORDEL_API int32_t KORDEL_CALL MESSUNGEN(const unsigned char* header);
+KORDEL_API int32_t KORDEL_CALL KANALZAHL(const unsigned char* header);
+KORDEL_API int32_t KORDEL_CALL ZEITINTERVALL(const unsigned char* header);
+KORDEL_API int32_t KORDEL_CALL BLOCKZAHL(const unsigned char* header);
+KORDEL_API int32_t KORDEL_CALL DATENMENGE(const unsigned char* header);
+
+/* ---- Measurement interface boxes: program download and data files ---------------------------
+ *
+ * Paths are used as given (on Windows TABELLESPEICHERN converts its path in place to the OEM
+ * character set; on POSIX a path is bytes and stays unchanged). NULL paths or buffers give -1 and
+ * touch no file. */
+
+/* Streams the program file to the box after a SYSTEMRESET: per byte, one answer read and
+ * ignored, 1, the byte (at least 4 ms per byte, up to one read time-out more with a silent box).
+ * Result: the number of program bytes sent (non-negative); -1 when the file cannot be opened
+ * or read (nothing sent). */
+KORDEL_API int32_t KORDEL_CALL PROLADEN(const char* path);
+
+/* Starts the downloaded program (Orvat, Palind). Result: that of the last byte sent (the Palind:
+ * of its command byte); -1 for any other type (nothing sent). */
+KORDEL_API int32_t KORDEL_CALL PROSTART(void);
+
+/* Writes the block buffer to path as a raw file (created or emptied): 6146 bytes while HARD is 8
+ * (Palind), 30720 bytes for every other value. Result: the number of bytes written; -1 when the
+ * file cannot be created. */
+KORDEL_API int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsigned char* buffer);
+
+/* Reads up to 6146 (HARD 8) or 30720 bytes of a raw file into the buffer; a shorter file fills
+ * only the front. Result: the number of bytes read; -1 when the file cannot be opened or read. */
+KORDEL_API int32_t KORDEL_CALL DATENLADEN(const char* path, unsigned char* buffer);
+
+/* Writes the block buffer as a tab-separated table (created or emptied; CR LF after every line
+ * on every platform): per block a line "Zeit [ms];\tKanal k\t..." and an empty line, then per
+ * measurement the time in ms and each active channel's sample, each followed by a tab. The
+ * layout follows HARD (16-byte header when 4, else 10). Result: 1 when at least one data line
+ * was written, 0 when none, -1 when the file cannot be created or a write fails. */
+KORDEL_API int32_t KORDEL_CALL TABELLESPEICHERN(char* path, const unsigned char* buffer);
+
 #ifdef __cplusplus
 }
 #endif
