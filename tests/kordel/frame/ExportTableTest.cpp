@@ -1,13 +1,11 @@
 // The export table: kordel/exports.txt is the contract (ordinal, name, argument bytes);
-// kordel.def must give the Windows build exactly that table, kordel.map must list the names
-// that libkordel.so exports in the same order, and the built library must export those names
-// and nothing else.
+// kordel.def must give the Windows build exactly that table, kordel.map must list the same
+// names in the same order, and the built library must export those names and nothing else.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -131,19 +129,12 @@ TEST(ExportTable, TheDefFileGivesEveryNameUndecoratedAtItsOrdinal) {
     }
 }
 
-TEST(ExportTable, TheVersionScriptListsExportNamesInOrdinalOrder) {
-    std::map<std::string, int> ordinal;
+TEST(ExportTable, TheVersionScriptListsEveryNameInOrdinalOrder) {
+    std::vector<std::string> expected;
     for (const Export& e : ExportList()) {
-        ordinal[e.name] = e.ordinal;
+        expected.push_back(e.name);
     }
-    const std::vector<std::string> names = MapNames();
-    ASSERT_FALSE(names.empty());
-    int previous = 0;
-    for (const std::string& name : names) {
-        ASSERT_EQ(ordinal.count(name), 1u) << name << " is not in exports.txt";
-        EXPECT_GT(ordinal[name], previous) << name << " is out of ordinal order";
-        previous = ordinal[name];
-    }
+    EXPECT_EQ(MapNames(), expected);
 }
 
 TEST(ExportTable, TheLibraryExportsExactlyTheVersionScriptsNames) {
