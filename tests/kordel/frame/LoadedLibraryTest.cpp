@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -74,6 +75,7 @@ class Pty {
     }
     const char* path() const { return path_.c_str(); }
     int master() const { return master_; }
+    int slave() const { return slave_; }
 
   private:
     int master_ = -1;
@@ -206,6 +208,41 @@ TEST(LoadedLibrary, TheControllingTerminalFeedsTheKeyStateTable) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Ctrl-C while the terminal is changed: the process ends by SIGINT as before, and the terminal
+// has its settings back.
+TEST(LoadedLibrary, ASignalThatEndsTheProcessPutsTheTerminalBack) {
+    Pty terminal(true);
+    ASSERT_GE(terminal.master(), 0);
+    const std::string path = terminal.path();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setsid() < 0)
+            _exit(10);
+        const int fd = ::open(path.c_str(), O_RDWR);
+        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
+            _exit(11);
+        Library library;
+        if (!library.Loaded())
+            _exit(13);
+        KORDEL_FN(library, KBRESET)();
+        termios raw;
+        if (::tcgetattr(STDIN_FILENO, &raw) != 0 || (raw.c_lflag & (ICANON | ECHO)) != 0) {
+            _exit(15);
+        }
+        ::raise(SIGINT);
+        _exit(20);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    termios after;
+    ASSERT_EQ(::tcgetattr(terminal.slave(), &after), 0);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
 }  // namespace
