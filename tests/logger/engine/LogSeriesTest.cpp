@@ -1,4 +1,4 @@
-#include "logger/engine/LogCommand.h"
+#include "logger/engine/LogSeries.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing;
 
-TEST(LogCommand, ParsesItsOptions) {
+TEST(LogSeries, ParsesItsOptions) {
     struct Row {
         std::vector<std::string> args;
         std::string error;  // empty: accepted
@@ -58,7 +58,7 @@ struct Console {
     FakeClipboard clipboard;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    volatile std::sig_atomic_t interrupted = 0;
+    bool interrupted = false;
 
     Console() {
         meter.frameOf = [](int n) { return n % 2; };
@@ -71,7 +71,8 @@ struct Console {
     int Run(std::vector<std::string> args) {
         LogOptions options;
         EXPECT_EQ(ParseLogOptions(args, options), "");
-        return RunLogSeries(options, view, pump, kordel, clipboard, out, err, &interrupted);
+        return RunLogSeries(options, view, pump, kordel, clipboard, out, err,
+                            [this] { return interrupted; });
     }
     static std::string Read(std::FILE* f) {
         std::string text;
@@ -82,7 +83,7 @@ struct Console {
     }
 };
 
-TEST(LogCommand, PrintsEachLineWhenLoggedThenTheCaptions) {
+TEST(LogSeries, PrintsEachLineWhenLoggedThenTheCaptions) {
     Console c;
     c.view.onMessage = [](const auto&) { FAIL() << "no message box reaches the console"; };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "3"}), 0);
@@ -97,7 +98,7 @@ TEST(LogCommand, PrintsEachLineWhenLoggedThenTheCaptions) {
     EXPECT_EQ(c.clipboard.text, "") << "the question is answered No";
 }
 
-TEST(LogCommand, CommaCrLfCorrectionAndPort) {
+TEST(LogSeries, CommaCrLfCorrectionAndPort) {
     Console c;
     c.meter.frameOf = [](int) { return 1; };  // -3.541
     EXPECT_EQ(c.Run({"--dt", "0", "--tmax", "6", "--cook", "2", "1", "--comma", "--crlf", "--port",
@@ -107,11 +108,11 @@ TEST(LogCommand, CommaCrLfCorrectionAndPort) {
     EXPECT_EQ(c.kordel.opened.at(0), "COM7:2400,N,8,1");
 }
 
-TEST(LogCommand, InterruptActsLikeStop) {
+TEST(LogSeries, InterruptActsLikeStop) {
     Console c;
     c.pump.each = [&](int) {
         if (c.kordel.now >= 1500)
-            c.interrupted = 1;
+            c.interrupted = true;
     };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
     // The wait in progress runs to its end; the series has two lines.
@@ -119,27 +120,31 @@ TEST(LogCommand, InterruptActsLikeStop) {
     EXPECT_EQ(c.kordel.now, 2 * kFrameMs + 2 * 1008) << "the live pass's frame, then the series";
 }
 
-TEST(LogCommand, InterruptBeforeTheSeriesEndsTheProgram) {
+TEST(LogSeries, InterruptBeforeTheSeriesEndsTheProgram) {
     Console c;
-    c.interrupted = 1;
+    c.interrupted = true;
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
     EXPECT_EQ(Console::Read(c.out), "");
     EXPECT_LT(c.kordel.now, 1000);
 }
 
-TEST(LogCommand, PortThatCannotBeOpened) {
+TEST(LogSeries, PortThatCannotBeOpened) {
     Console c;
     c.kordel.openResult = 0;
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
-    EXPECT_EQ(Console::Read(c.err), "tessaro-cli log: Could not open COM port!\n");
+    EXPECT_EQ(Console::Read(c.err), "");
+    ASSERT_EQ(c.view.messages.size(), 1u);
+    EXPECT_EQ(c.view.messages[0].prompt, "Could not open COM port!");
 }
 
-TEST(LogCommand, SeriesThatCannotStart) {
+TEST(LogSeries, SeriesThatCannotStart) {
     Console c;
     EXPECT_EQ(c.Run({"--dt", "1E-9", "--tmax", "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
-    EXPECT_NE(Console::Read(c.err).find("too small"), std::string::npos);
+    ASSERT_EQ(c.view.messages.size(), 1u);
+    EXPECT_NE(c.view.messages[0].prompt.find("too small"), std::string::npos);
+    EXPECT_EQ(Console::Read(c.err), "i = 0\nt = 0\ny =\ndy =\nMIN =\nMAX =\n");
 }
 
 }  // namespace
