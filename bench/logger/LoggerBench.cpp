@@ -50,6 +50,11 @@ void BM_MemoryPerLoggedSample(benchmark::State& state) {
         SendFrames(w);
         w.view.SetText("txtInterval", "0");  // one sample per frame
         w.view.SetText("txttmax", std::to_string(samples * 3));
+        if (state.range(1) != 0) {
+            // a = 1.1 in single precision: values with 15 significant digits, the longest lines
+            w.view.SetValue("chkCook", 1);
+            w.view.SetText("txtCookA", "1.1");
+        }
         w.form.cmdStart_Click();
         const auto before = mallinfo2().uordblks;
         w.form.Datalogger();
@@ -61,7 +66,11 @@ void BM_MemoryPerLoggedSample(benchmark::State& state) {
     }
     state.counters["bytes_per_sample"] = bytesPerSample;
 }
-BENCHMARK(BM_MemoryPerLoggedSample)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerLoggedSample)
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
