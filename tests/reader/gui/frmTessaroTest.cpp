@@ -56,6 +56,12 @@ class frmTessaroTest : public QObject {
         Window w;
         frmTessaro& f = w.window;
         QCOMPARE(f.windowTitle(), QString("Read Tessaro  V1.0 Beta"));
+        // TESSARO_SCREENSHOT=file.png keeps a picture of the window for a look by eye.
+        if (qEnvironmentVariableIsSet("TESSARO_SCREENSHOT")) {
+            w.view.SetText("lblValue", "-3.541");
+            f.grab().save(qEnvironmentVariable("TESSARO_SCREENSHOT"));
+            w.view.SetText("lblValue", "0");
+        }
         struct Row {
             QWidget* control;
             QWidget* container;
