@@ -10,7 +10,8 @@ TessaroApp::TessaroApp(KordelFunctions& kordel, IniWizard* settings)
 void TessaroApp::Start() {
     window.Bind(form);
     form.Form_Load();
-    if (!pump.Ending()) window.show();
+    if (!pump.Ending())
+        window.show();
 }
 
 }  // namespace tessaro
