@@ -240,6 +240,34 @@ class frmTessaroTest : public QObject {
         // After the end no box is shown.
         QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
     }
+
+    // Exit while the live loop runs: the loop stops at its next pump, the click handler returns,
+    // and the application's event loop ends normally (no exit from inside the stack).
+    void exitDuringTheLiveLoopEndsTheEventLoopNormally() {
+        QCoreApplication::sendPostedEvents();  // the end requested by an earlier test
+        Window w;
+        w.kordel.whenEmpty = [] { return 0x11; };  // bytes that never make a frame
+        int readsAtExit = -1;
+        bool connectReturned = false;
+        Soon([&] {
+            Soon(
+                [&] {
+                    w.window.mnuExit->trigger();
+                    readsAtExit = w.kordel.reads;
+                },
+                30);
+            QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);
+            connectReturned = true;
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(connectReturned);
+        QCOMPARE(w.kordel.reads, readsAtExit);
+        QVERIFY(!w.window.isVisible());
+    }
 };
 
 QTEST_MAIN(frmTessaroTest)
