@@ -18,6 +18,7 @@ stop_sim() {
   rm -rf "$tmp"
 }
 trap stop_sim EXIT
+trap 'exit 130' INT TERM
 
 # The simulator makes the link as soon as its pseudo-terminal is open.
 for _ in $(seq 50); do
