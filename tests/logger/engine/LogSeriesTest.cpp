@@ -138,6 +138,14 @@ TEST(LogSeries, PortThatCannotBeOpened) {
     EXPECT_EQ(c.view.messages[0].prompt, "Could not open COM port!");
 }
 
+TEST(LogSeries, DurationZeroLogsNothing) {
+    Console c;
+    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "0"}), 0);
+    EXPECT_EQ(Console::Read(c.out), "");
+    EXPECT_EQ(Console::Read(c.err), "i = 0\nt = 0\ny =\ndy =\nMIN =\nMAX =\n");
+    EXPECT_TRUE(c.view.messages.empty());
+}
+
 TEST(LogSeries, SeriesThatCannotStart) {
     Console c;
     EXPECT_EQ(c.Run({"--dt", "1E-9", "--tmax", "100"}), 1);
