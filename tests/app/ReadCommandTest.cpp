@@ -1,0 +1,330 @@
+// tessaro-cli read end to end: frames go into a pseudo-terminal (from tessaro-sim, or replayed
+// from captures of real meters at their own pace), the real libkordel.so reads them, and every
+// field of every printed line is checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child process with its standard output and error captured.
+struct Process {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+    std::string stdoutText, stderrText;
+    int status = -1;
+
+    Process(std::vector<std::string> args, const std::vector<std::string>& env) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envText(env);
+        for (char** e = environ; *e != nullptr; ++e)
+            envText.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int o[2], r[2];
+        if (pipe(o) != 0 || pipe(r) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, r[1], 2);
+        posix_spawn_file_actions_addclose(&actions, o[0]);
+        posix_spawn_file_actions_addclose(&actions, r[0]);
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(o[1]);
+        close(r[1]);
+        out = o[0];
+        err = r[0];
+    }
+
+    // Reads output until `lines` lines came, the process ended, or the time ran out.
+    void ReadLines(int lines, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            int count = 0;
+            for (char c : stdoutText)
+                count += c == '\n';
+            if (lines >= 0 && count >= lines)
+                return;
+            pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+            if (poll(p, 2, 50) <= 0)
+                continue;
+            char buf[512];
+            bool open = false;
+            for (int i = 0; i < 2; ++i) {
+                if (p[i].revents == 0) {
+                    open = true;
+                    continue;
+                }
+                ssize_t n = read(p[i].fd, buf, sizeof buf);
+                if (n > 0) {
+                    (i == 0 ? stdoutText : stderrText).append(buf, static_cast<std::size_t>(n));
+                    open = true;
+                }
+            }
+            if (!open)
+                return;
+        }
+    }
+
+    // Waits for the exit (killing it after the limit) and returns the exit status.
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        auto deadline = Clock::now() + limit;
+        while (status < 0) {
+            int s = 0;
+            pid_t done = waitpid(pid, &s, WNOHANG);
+            if (done == pid) {
+                status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+                break;
+            }
+            if (Clock::now() > deadline)
+                kill(pid, SIGKILL);
+            ReadLines(-1, std::chrono::milliseconds(20));
+        }
+        ReadLines(-1, std::chrono::milliseconds(50));
+        return status;
+    }
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(stdoutText);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    ~Process() {
+        if (status < 0 && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        if (err >= 0)
+            close(err);
+    }
+};
+
+std::vector<std::string> Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {TESSARO_CLI, "read"});
+    return args;
+}
+
+// tessaro-sim running; its first output line is the slave path.
+struct Sim {
+    Process process;
+    std::string path;
+    explicit Sim(std::vector<std::string> args)
+        : process(
+              [&] {
+                  args.insert(args.begin(), TESSARO_SIM);
+                  return args;
+              }(),
+              {}) {
+        process.ReadLines(1, std::chrono::seconds(5));
+        path = process.stdoutText.substr(0, process.stdoutText.find('\n'));
+    }
+    ~Sim() {
+        kill(process.pid, SIGTERM);
+        process.Wait();
+    }
+};
+
+#ifdef TESSARO_HAVE_KORDEL
+
+TEST(ReadCommand, PrintsEveryFieldOfAFixedDisplay) {
+    Sim sim({"--display", "-1.234", "--symbols", "m V DC", "--period", "100"});
+    ASSERT_FALSE(sim.path.empty());
+    std::string port = "KORDEL_COM1=" + sim.path;
+
+    Process tsv(Cli({"--tsv", "--count", "3"}), {port});
+    ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+    EXPECT_EQ(tsv.stdoutText,
+              "-.001234\t-.001234\t-.001234\n"
+              "-.001234\t-.001234\t-.001234\n"
+              "-.001234\t-.001234\t-.001234\n");
+
+    Process people(Cli({"--count", "1"}), {port});
+    ASSERT_EQ(people.Wait(), 0) << people.stderrText;
+    EXPECT_EQ(people.stdoutText, "-.001234 V DC\n");
+
+    Process cooked(Cli({"--tsv", "--count", "1", "--cook", "1000", "0.5"}), {port});
+    ASSERT_EQ(cooked.Wait(), 0) << cooked.stderrText;
+    EXPECT_EQ(cooked.stdoutText, "-.001234\t-.734\t-.734\n");
+}
+
+TEST(ReadCommand, ASilentMeterGivesEmptyReadings) {
+    Sim sim({"--silent"});
+    Process tsv(Cli({"--tsv", "--count", "1", "--port", "COM3"}), {"KORDEL_COM3=" + sim.path});
+    ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+    EXPECT_EQ(tsv.stdoutText, "\t 0\t0\n");
+
+    Process people(Cli({"--count", "1", "--cook", "2", "-1"}), {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(people.Wait(), 0) << people.stderrText;
+    EXPECT_EQ(people.stdoutText, "DISCONNECTED\n");
+}
+
+TEST(ReadCommand, FindsFramesAmongNoiseAndCutFrames) {
+    Sim sim({"--display", "12.34", "--symbols", "k Ohm", "--noise", "2", "--cut", "3", "--period",
+             "70"});
+    Process tsv(Cli({"--tsv", "--count", "6"}), {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+    ASSERT_EQ(tsv.Lines().size(), 6u) << tsv.stdoutText;
+    for (const auto& line : tsv.Lines()) {
+        // A frame that noise ran into decodes to something else; a whole one to 12340.
+        if (line == " 12340\t 12340\t12340")
+            continue;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+    }
+    EXPECT_NE(tsv.stdoutText.find(" 12340\t 12340\t12340\n"), std::string::npos);
+}
+
+TEST(ReadCommand, StopsCleanlyOnSignals) {
+    Sim sim({"--demo", "--period", "100"});
+    for (int signal : {SIGINT, SIGTERM}) {
+        Process run(Cli({}), {"KORDEL_COM1=" + sim.path});
+        run.ReadLines(2);
+        ASSERT_EQ(run.Lines().size(), 2u) << run.stderrText;
+        EXPECT_NE(run.Lines()[0].find(" V DC"), std::string::npos) << run.Lines()[0];
+        auto sent = Clock::now();
+        kill(run.pid, signal);
+        EXPECT_EQ(run.Wait(), 0) << "signal " << signal;
+        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+    }
+    // The port was closed: the next reader opens it.
+    Process again(Cli({"--count", "1"}), {"KORDEL_COM1=" + sim.path});
+    EXPECT_EQ(again.Wait(), 0) << again.stderrText;
+}
+
+TEST(ReadCommand, APortThatCannotBeOpened) {
+    Process run(Cli({"--count", "1"}), {"KORDEL_COM1=/nonexistent/tty"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.stderrText, "Could not open COM port!\n");
+    EXPECT_EQ(run.stdoutText, "");
+}
+
+// Captured streams, replayed into a pseudo-terminal at the pace they were recorded with.
+struct Replay {
+    int master = -1;
+    std::string path;
+    std::thread writer;
+    std::atomic<bool> stop{false};
+
+    explicit Replay(const std::string& file) {
+        int slave = -1;
+        termios raw{};
+        cfmakeraw(&raw);
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+            return;
+        path = ttyname(slave);
+        close(slave);
+        std::vector<std::pair<double, int>> bytes;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#' || line[0] == 't')
+                continue;
+            std::istringstream fields(line);
+            std::string t, hex;
+            fields >> t >> hex;
+            bytes.emplace_back(std::stod(t), std::stoi(hex, nullptr, 16));
+        }
+        writer = std::thread([this, bytes] {
+            // Wait until the reader has the slave open, and a little for it to set the line up.
+            for (;;) {
+                pollfd p{master, POLLOUT, 0};
+                poll(&p, 1, 10);
+                if (stop)
+                    return;
+                if ((p.revents & POLLHUP) == 0)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            auto start = Clock::now();
+            double first = bytes.empty() ? 0 : bytes.front().first;
+            for (auto [t, value] : bytes) {
+                std::this_thread::sleep_until(start +
+                                              std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(t - first)));
+                if (stop)
+                    return;
+                auto byte = static_cast<unsigned char>(value);
+                if (write(master, &byte, 1) != 1)
+                    return;
+            }
+        });
+    }
+    ~Replay() {
+        stop = true;
+        if (writer.joinable())
+            writer.join();
+        close(master);
+    }
+};
+
+TEST(ReadCommand, CapturedStreamsOfRealMeters) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // 04.99 V DC, starting mid-frame.
+        {"vc820_linux_5v_nosw.tsv",
+         {"--tsv", "--count", "3"},
+         "04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n"},
+        {"vc820_linux_5v_nosw.tsv", {"--count", "2"}, "4.99 V DC\n4.99 V DC\n"},
+        // Falling mV DC readings, then the cable is pulled in the middle of a frame: the seven
+        // time-outs after its last byte fill positions 8 to 14 with all bits lit, so the cut
+        // frame still completes (-010.8 with all five prefixes), and only then the silence
+        // gives the empty reading.
+        {"vc820_linux_remove_from_usb_pin9.tsv",
+         {"--tsv", "--count", "5"},
+         "-.0145\t-.0145\t-.0145\n-.0146\t-.0146\t-.0146\n-.0147\t-.0147\t-.0147\n"
+         "-1.08E-08\t-1.08E-08\t-1.08E-8\n\t 0\t0\n"},
+        // 0.001 V AC from another meter.
+        {"v_and_a_va18b_cable_ir_serial_usb.tsv", {"--count", "2"}, ".001 V AC\n.001 V AC\n"},
+    };
+    for (const auto& c : cases) {
+        Replay replay(std::string(TESSARO_FIXTURES) + "/" + c.file);
+        ASSERT_FALSE(replay.path.empty());
+        Process run(Cli(c.args), {"KORDEL_COM1=" + replay.path});
+        EXPECT_EQ(run.Wait(), 0) << c.file << ": " << run.stderrText;
+        EXPECT_EQ(run.stdoutText, c.expected) << c.file;
+    }
+}
+
+#else
+
+TEST(ReadCommand, NeedsTheKordelLibrary) {
+    GTEST_SKIP() << "the kordel library target is not part of this build";
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,137 @@
+// tessaro-sim as a program: its pseudo-terminal, its link, readers that come and go.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A running tessaro-sim; its first output line is the slave path.
+struct Sim {
+    pid_t pid = -1;
+    std::string path;
+
+    explicit Sim(std::vector<std::string> args) {
+        args.insert(args.begin(), TESSARO_SIM);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn(&pid, TESSARO_SIM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        char c;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+            path += c;
+        close(out[0]);
+    }
+    int Stop() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Sim() {
+        if (pid > 0)
+            Stop();
+    }
+};
+
+// Reads from the slave until a whole frame (high nibbles 1 to E in order) arrived or 3 s passed.
+std::vector<int> ReadFrame(int fd) {
+    std::vector<int> frame;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline && frame.size() < 14) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        unsigned char byte;
+        if (read(fd, &byte, 1) != 1)
+            continue;
+        int position = byte >> 4;
+        if (position == 1)
+            frame.clear();
+        if (position == static_cast<int>(frame.size()) + 1)
+            frame.push_back(byte);
+    }
+    return frame;
+}
+
+TEST(TessaroSim, SendsFramesToReadersThatComeAndGo) {
+    Sim sim({"--display", "1.234", "--symbols", "V DC", "--period", "80"});
+    ASSERT_EQ(sim.path.rfind("/dev/pts/", 0), 0u) << sim.path;
+    // No reader yet: the simulator keeps running. Then three readers one after the other.
+    usleep(200000);
+    const std::vector<int> expected = {0x14, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F,
+                                       0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD4, 0xE0};
+    for (int reader = 0; reader < 3; ++reader) {
+        int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << "reader " << reader;
+        EXPECT_EQ(ReadFrame(fd), expected) << "reader " << reader;
+        close(fd);
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(TessaroSim, LinksItsSlaveAndRemovesTheLink) {
+    char dir[] = "/tmp/tessaro-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string link = std::string(dir) + "/meter";
+    ASSERT_EQ(symlink("/nonexistent", link.c_str()), 0);  // a stale link is replaced
+    {
+        Sim sim({"--link", link, "--silent"});
+        char target[256] = {};
+        ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(std::string(target), sim.path);
+        EXPECT_EQ(sim.Stop(), 0);
+    }
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+
+    // A file that is no link is left alone.
+    FILE* f = std::fopen(link.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    Sim refused({"--link", link});
+    EXPECT_EQ(refused.path, "");
+    int status = 0;
+    waitpid(refused.pid, &status, 0);
+    refused.pid = -1;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    unlink(link.c_str());
+    rmdir(dir);
+}
+
+TEST(TessaroSim, RejectsBadOptions) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--display", "12.3"}, {"--period", "10"}, {"--bogus"}}) {
+        Sim sim(args);
+        int status = 0;
+        waitpid(sim.pid, &status, 0);
+        sim.pid = -1;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+    }
+}
+
+}  // namespace
