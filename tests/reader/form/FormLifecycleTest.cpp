@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "logger/engine/IniWizard.h"
+#include "tests/logger/settings/TempFolder.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro::testing {
@@ -15,24 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FormLifecycle : public ::testing::Test {
+class FormLifecycle : public TempFolderTest {
   protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tessaro-form-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Program() const { return (dir / "tessaro").string(); }
-    std::string IniText() const {
-        std::ifstream in(dir / "tessaro.ini");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Program() const { return PathOf("tessaro"); }
+    std::string IniText() const { return ReadFile("tessaro.ini"); }
 };
 
 TEST_F(FormLifecycle, UnloadSavesFirstAsksOnlyWhenArmedAndEndsOnce) {
@@ -44,7 +29,7 @@ TEST_F(FormLifecycle, UnloadSavesFirstAsksOnlyWhenArmedAndEndsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE("armed " + std::to_string(c.armed) + " answer " + std::to_string(c.answer));
         FakeWorld w;
-        IniWizard ini(Program(), (dir / "config").string());
+        IniWizard ini(Program(), PathOf("config"));
         w.form.settings = &ini;
         w.form.LoggerArmed = static_cast<std::uint8_t>(c.armed);
         w.view.answers.push_back(c.answer);
