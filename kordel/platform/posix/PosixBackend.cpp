@@ -130,6 +130,12 @@ bool HasModemLines(int fd) {
     return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// The time-outs of a port until SetCommTimeouts installs others: the TIMEOUT model with the
+// library's time-out at load (100 ms). An open whose mode text or configuration is refused
+// leaves the device open without installing any, and no limit at all would let a read or write
+// on it block for ever.
+constexpr CommTimeouts kTimeoutsAtOpen{100, 1, 100, 1, 100};
+
 int PollTimeout(const ReadWait& wait) {
     if (wait.kind == ReadWait::Kind::Forever) {
         return -1;
@@ -190,7 +196,7 @@ Handle PosixBackend::OpenPath(const char* path) {
         ioctl(fd.get(), TIOCNXCL);
         return kInvalidHandle;
     }
-    ports_[fd.get()] = Port{DcbFromTermios(tio), CommTimeouts{}};
+    ports_[fd.get()] = Port{DcbFromTermios(tio), kTimeoutsAtOpen};
     return fd.release();
 }
 

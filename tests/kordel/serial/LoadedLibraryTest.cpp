@@ -276,6 +276,20 @@ TEST_F(LoadedLibrary, RefusedModeTextKeepsTheDeviceUntilClose) {
     Pty com1(1);
     EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,9,1"), 0);
     EXPECT_FALSE(com1.Free());
+
+    // The open stopped before its time-outs, yet a read on the device it left open still ends
+    // (in a child, so that a read without a limit fails the test instead of hanging it).
+    const auto readbyte = Get<IntFn>("READBYTE");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        _exit(readbyte() == -1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "READBYTE did not return";
+
     Get<VoidFn>("CLOSECOM")();
     EXPECT_TRUE(com1.Free());
 }
