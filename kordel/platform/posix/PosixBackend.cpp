@@ -184,6 +184,14 @@ Handle PosixBackend::OpenPath(const char* path) {
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return kInvalidHandle;
     }
+#if defined(TIOCGEXCL)
+    // Root gets past another holder's TIOCEXCL; a terminal in exclusive mode counts as held
+    // for every user.
+    int exclusive = 0;
+    if (ioctl(fd.get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        return kInvalidHandle;
+    }
+#endif
     ioctl(fd.get(), TIOCEXCL);
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
     // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
