@@ -21,7 +21,8 @@ constexpr int kIdleWaitMs = 20;
 // (a plain conversion would be undefined there).
 float Single(double v) {
     if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v));
+        const float infinity = std::numeric_limits<float>::infinity();
+        return std::signbit(v) ? -infinity : infinity;
     }
     return static_cast<float>(v);
 }

@@ -52,6 +52,8 @@ TEST(LoggerDisplayValues, StatisticsAreSinglePrecision) {
     w.form.LoggerDisplayValues(2, 2, " 1E+300");
     EXPECT_EQ(w.form.MinY, 1.23456789012345f);
     EXPECT_GT(w.form.MaxY, 3.4e38f);
+    w.form.LoggerDisplayValues(3, 3, "-1E+300");
+    EXPECT_LT(w.form.MinY, -3.4e38f);
 }
 
 }  // namespace
