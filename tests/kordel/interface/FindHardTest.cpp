@@ -147,6 +147,64 @@ TEST_F(BoxFixture, FindhardShowsItsResultOnlyWhenAsked) {
                                                    "Keine Hardware gefunden: Simulation"}));
 }
 
+// The message names the box and the port; the Orvat, Dellomat and Quibra have their outputs
+// cleared before it is shown, the Wobrel after it, the Palind and Trelvo not at all.
+TEST_F(BoxFixture, FindhardShowsEveryBoxInItsOrder) {
+    const struct {
+        const char* name;
+        BoxKind kind;
+        std::uint32_t baud;
+        int port;
+        const char* text;
+        std::string afterProbe;  // bytes sent and the message ("MES") after the hitting probe
+    } rows[] = {
+        {"Orvat", BoxKind::Orvat, 0, 1, "Gefundene Hardware: \nOrvat an COM1", "16 0 MES"},
+        {"Dellomat", BoxKind::Dellomat, 0, 2, "Gefundene Hardware: \nDellomat an COM2", "81 0 MES"},
+        {"Quibra", BoxKind::Quibra, 0, 3, "Gefundene Hardware: \nQuibra an COM3", "72 0 MES"},
+        {"Palind", BoxKind::Palind, 0, 4, "Gefundene Hardware: \nPalind an COM4", "MES"},
+        {"Trelvo at 19200", BoxKind::Trelvo, 19200, 5, "Gefundene Hardware: \nTrelvo an COM5",
+         "MES"},
+        {"Wobrel", BoxKind::Wobrel, 0, 8, "Gefundene Hardware: \nWobrel an COM8", "MES 81 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CLOSE_COM();
+        for (int n = 1; n <= 8; ++n) {
+            fake_.RemovePort("COM" + std::to_string(n));
+        }
+        BoxModel box(row.kind, row.baud);
+        fake::AttachBox(fake_.AddPort("COM" + std::to_string(row.port)), box);
+        const std::size_t shownBefore = fake_.Shown().size();
+
+        EXPECT_EQ(FINDHARD(0), CodeOf(row.kind));
+        EXPECT_EQ(fake_.Shown().size(), shownBefore);  // FINDHARD(0) shows nothing
+
+        fake_.ClearLog();
+        EXPECT_EQ(FINDHARD(1), CodeOf(row.kind));
+        ASSERT_EQ(fake_.Shown().size(), shownBefore + 1);
+        EXPECT_EQ(fake_.Shown().back(),
+                  (std::pair<std::string, std::string>{"KORDEL32.DLL V.1.22", row.text}));
+        // After the last open (the hitting probe's) and the probe's own bytes.
+        const auto& log = fake_.Log();
+        std::size_t i = log.size();
+        while (i > 0 && log[i - 1].kind != fake::EventKind::Opened) {
+            --i;
+        }
+        std::size_t probeBytes = row.kind == BoxKind::Quibra ? 1 : 2;  // probe 2 sends one
+        std::string after;
+        for (; i < log.size(); ++i) {
+            const fake::Event& e = log[i];
+            if (e.kind == fake::EventKind::Sent && probeBytes > 0) {
+                --probeBytes;
+            } else if (e.kind == fake::EventKind::Sent || e.kind == fake::EventKind::Shown) {
+                after += after.empty() ? "" : " ";
+                after += e.kind == fake::EventKind::Shown ? "MES" : std::to_string(e.value);
+            }
+        }
+        EXPECT_EQ(after, row.afterProbe);
+    }
+}
+
 TEST_F(BoxFixture, FindhardShowsAPalindAndSendsNothingAfterTheProbe) {
     BoxModel palind(BoxKind::Palind);
     fake::AttachBox(fake_.AddPort("COM1"), palind);
