@@ -249,6 +249,23 @@ class frmTessaroTest : public QObject {
         QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
     }
 
+    // The pump dispatches what waits and returns; a bounded wait ends with the first event or at
+    // its bound (a hang here would run into the test's time-out).
+    void pumpWaitsOnlyUntilAnEventOrItsBound() {
+        QtEventPump pump;
+        bool ran = false;
+        Soon([&] { ran = true; });
+        pump.WaitForEvents(60000);
+        QVERIFY(ran);
+        pump.WaitForEvents(1);  // nothing arrives: returns at the bound
+        ran = false;
+        Soon([&] { ran = true; });
+        for (int i = 0; i < 100 && !ran; ++i)
+            pump.DoEvents();
+        QVERIFY(ran);
+        QVERIFY(!pump.Ending());
+    }
+
     // Exit while the live loop runs: the loop stops at its next pump, the click handler returns,
     // and the application's event loop ends normally (no exit from inside the stack).
     void exitDuringTheLiveLoopEndsTheEventLoopNormally() {
