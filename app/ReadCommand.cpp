@@ -28,7 +28,7 @@ constexpr const char* kReadUsage =
     "  --cook A B    correct every value by y = A*x + B, as the \"Cook\" check box does\n"
     "  --tsv         print reading, corrected value and display text, tab-separated\n"
     "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-    "(\"1.234E-3 V DC\"), or DISCONNECTED when no frame came.\n";
+    "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.\n";
 
 int UsageError(const char* message) {
     std::fprintf(stderr, "tessaro-cli read: %s\n\n%s", message, kReadUsage);

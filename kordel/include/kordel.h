@@ -373,8 +373,8 @@ KORDEL_API int32_t KORDEL_CALL PROLADEN(const char* path);
 KORDEL_API int32_t KORDEL_CALL PROSTART(void);
 
 /* Writes the block buffer to path as a raw file (created or emptied): 6146 bytes while HARD is 8
- * (Palind), 30720 bytes for every other value. Result: the number of bytes written; -1 when the
- * file cannot be created. */
+ * (Palind), 30720 bytes for every other value. Result: the number of bytes written (short when
+ * the write stopped part way); -1 when the file cannot be created or the write fails outright. */
 KORDEL_API int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsigned char* buffer);
 
 /* Reads up to 6146 (HARD 8) or 30720 bytes of a raw file into the buffer; a shorter file fills

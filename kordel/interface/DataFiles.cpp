@@ -80,8 +80,11 @@ std::int32_t KORDEL_CALL DATENSPEICHERN(const char* path, const unsigned char* b
     // Unbuffered: the count returned is what reached the file.
     std::setvbuf(file, nullptr, _IONBF, 0);
     const std::size_t written = std::fwrite(buffer, 1, rawFileSize(), file);
+    // A write that fails outright (a full disk) reports -1, as the unbuffered write does; one
+    // that stops part way reports its short count.
+    const bool failed = written == 0 && std::ferror(file) != 0;
     std::fclose(file);
-    return static_cast<std::int32_t>(written);
+    return failed ? -1 : static_cast<std::int32_t>(written);
 }
 
 std::int32_t KORDEL_CALL DATENLADEN(const char* path, unsigned char* buffer) {

@@ -14,7 +14,8 @@ namespace {
 
 // Writes a finite value rounded to `precision` significant digits by the rules of NumberText:
 // plain when the decimal exponent e of the rounded value satisfies -4 <= e < precision,
-// otherwise d.dddE+XX; "-" before negatives, a blank before the rest.
+// otherwise d.dddE+XX; "-" before negatives, a blank before the rest. An infinity, which has
+// no digits to round, is " Inf" or "-Inf", and NaN is " NaN"; LeadingNumber reads those as 0.
 template <typename Float>
 std::string FormatFloat(Float value, int precision) {
     if (std::isnan(value))

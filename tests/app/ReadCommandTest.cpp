@@ -156,6 +156,26 @@ struct Sim {
     }
 };
 
+TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--port", "COM0"}, {"--port", "COM10"}, {"--port", "LPT1"}, {"--count", "0"},
+        {"--count", "2x"},  {"--count"},         {"--cook", "1"},    {"--bogus"},
+    };
+    for (const auto& args : bad) {
+        Process run(Cli(args), {"KORDEL_COM1=/nonexistent/tty"});
+        EXPECT_EQ(run.Wait(), 2) << args[0];
+        EXPECT_NE(run.stderrText.find("usage: tessaro-cli read"), std::string::npos) << args[0];
+        EXPECT_EQ(run.stdoutText, "") << args[0];
+    }
+    Process help(Cli({"--help"}), {});
+    EXPECT_EQ(help.Wait(), 0);
+    EXPECT_EQ(help.stdoutText.rfind("usage: tessaro-cli read", 0), 0u);
+
+    Process unknown({TESSARO_CLI, "write"}, {});
+    EXPECT_EQ(unknown.Wait(), 2);
+    EXPECT_NE(unknown.stderrText.find("unknown command write"), std::string::npos);
+}
+
 #ifdef TESSARO_HAVE_KORDEL
 
 TEST(ReadCommand, PrintsEveryFieldOfAFixedDisplay) {

@@ -130,6 +130,12 @@ bool HasModemLines(int fd) {
     return ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
+// The time-outs of a port until SetCommTimeouts installs others: the TIMEOUT model with the
+// library's time-out at load (100 ms). An open whose mode text or configuration is refused
+// leaves the device open without installing any, and no limit at all would let a read or write
+// on it block for ever.
+constexpr CommTimeouts kTimeoutsAtOpen{100, 1, 100, 1, 100};
+
 int PollTimeout(const ReadWait& wait) {
     if (wait.kind == ReadWait::Kind::Forever) {
         return -1;
@@ -178,6 +184,14 @@ Handle PosixBackend::OpenPath(const char* path) {
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         return kInvalidHandle;
     }
+#if defined(TIOCGEXCL)
+    // Root gets past another holder's TIOCEXCL; a terminal in exclusive mode counts as held
+    // for every user.
+    int exclusive = 0;
+    if (ioctl(fd.get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        return kInvalidHandle;
+    }
+#endif
     ioctl(fd.get(), TIOCEXCL);
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
     // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
@@ -190,7 +204,7 @@ Handle PosixBackend::OpenPath(const char* path) {
         ioctl(fd.get(), TIOCNXCL);
         return kInvalidHandle;
     }
-    ports_[fd.get()] = Port{DcbFromTermios(tio), CommTimeouts{}};
+    ports_[fd.get()] = Port{DcbFromTermios(tio), kTimeoutsAtOpen};
     return fd.release();
 }
 

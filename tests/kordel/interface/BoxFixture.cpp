@@ -32,6 +32,9 @@ std::string Trace(const std::vector<fake::Event>& log) {
             case fake::EventKind::Purged:
                 add("purge" + std::to_string(e.value));
                 break;
+            case fake::EventKind::Shown:
+                add("MES");
+                break;
             default:
                 add(fake::ToString(e));
                 break;

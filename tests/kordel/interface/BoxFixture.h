@@ -2,6 +2,7 @@
 // what the library did to the port in a compact form:
 //   "98 18 ~4"    the byte 98 sent by SENDE (with its 2 ms pause), 18 likewise, then DELAY(4)
 //   "purge8"      PurgeComm with the flags 8 (receive buffer)
+//   "MES"         a message box shown
 // A sent byte that is not followed by exactly its 2 ms pause shows as "b!" instead.
 #pragma once
 

@@ -147,6 +147,10 @@ TEST_F(Files, RawFileFailures) {
     EXPECT_EQ(DATENLADEN(Path("missing.dat").c_str(), nullptr), -1);
     EXPECT_FALSE(fs::exists(Path("null.dat")));
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 1), 30720);
+    // A file that opens but takes no byte: the write's failure, not a count of 0.
+    if (fs::exists("/dev/full")) {
+        EXPECT_EQ(DATENSPEICHERN("/dev/full", buffer.data()), -1);
+    }
 }
 
 TEST_F(Files, TableOfThePalindExample) {

@@ -16,7 +16,18 @@ using fake::BoxModel;
 // sent byte 2 ms, each 10 ms pause, each read its full time-out of READTIME + 1.
 constexpr std::uint32_t kSilentPortMs = (4 + 101) + (2 + 101) + 4 * (4 + 10 + 101);
 
-// The bytes sent to the port after the probe that hit.
+// Closes the port and leaves box alone on COMport of the fake port list.
+fake::FakeDevice& OnlyBoxOn(fake::FakeBackend& fake, BoxModel& box, int port) {
+    CLOSE_COM();
+    for (int n = 1; n <= 8; ++n) {
+        fake.RemovePort("COM" + std::to_string(n));
+    }
+    fake::FakeDevice& device = fake.AddPort("COM" + std::to_string(port));
+    fake::AttachBox(device, box);
+    return device;
+}
+
+// The bytes sent to the port after the probe that hit, and the message box as "MES".
 std::string SentAfterLastOpen(const std::vector<fake::Event>& log) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < log.size(); ++i) {
@@ -26,7 +37,8 @@ std::string SentAfterLastOpen(const std::vector<fake::Event>& log) {
     }
     std::vector<fake::Event> tail;
     for (std::size_t i = start; i < log.size(); ++i) {
-        if (log[i].kind == fake::EventKind::Sent || log[i].kind == fake::EventKind::Pause) {
+        if (log[i].kind == fake::EventKind::Sent || log[i].kind == fake::EventKind::Pause ||
+            log[i].kind == fake::EventKind::Shown) {
             tail.push_back(log[i]);
         }
     }
@@ -57,17 +69,11 @@ TEST_F(BoxFixture, FindhardFindsEveryBox) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        CLOSE_COM();
-        for (int n = 1; n <= 8; ++n) {
-            fake_.RemovePort("COM" + std::to_string(n));
-        }
         BoxModel box(row.kind, row.baud);
         if (row.identity != 0) {
             box.identity = row.identity;
         }
-        const std::string portName = "COM" + std::to_string(row.port);
-        fake::FakeDevice& device = fake_.AddPort(portName);
-        fake::AttachBox(device, box);
+        fake::FakeDevice& device = OnlyBoxOn(fake_, box, row.port);
         fake_.ClearLog();
 
         EXPECT_EQ(FINDHARD(0), row.found);
@@ -145,6 +151,42 @@ TEST_F(BoxFixture, FindhardShowsItsResultOnlyWhenAsked) {
     EXPECT_EQ(fake_.Shown().back(),
               (std::pair<std::string, std::string>{"KORDEL32.DLL V.1.22",
                                                    "Keine Hardware gefunden: Simulation"}));
+}
+
+// The message names the box and the port; the Orvat, Dellomat and Quibra have their outputs
+// cleared before it is shown, the Wobrel after it, the Palind and Trelvo not at all.
+TEST_F(BoxFixture, FindhardShowsEveryBoxInItsOrder) {
+    const struct {
+        const char* name;
+        BoxKind kind;
+        std::uint32_t baud;
+        int port;
+        const char* text;
+        std::string probeAndAfter;  // the hitting probe's bytes, then the DOUT(0) and the message
+    } rows[] = {
+        {"Orvat", BoxKind::Orvat, 0, 1, "Orvat an COM1", "0 1 16 0 MES"},
+        {"Dellomat", BoxKind::Dellomat, 0, 2, "Dellomat an COM2", "0 1 81 0 MES"},
+        {"Quibra", BoxKind::Quibra, 0, 3, "Quibra an COM3", "13 72 0 MES"},
+        {"Palind", BoxKind::Palind, 0, 4, "Palind an COM4", "0 ~10 13 MES"},
+        {"Trelvo at 19200", BoxKind::Trelvo, 19200, 5, "Trelvo an COM5", "0 ~10 1 MES"},
+        {"Wobrel", BoxKind::Wobrel, 0, 8, "Wobrel an COM8", "0 ~10 211 MES 81 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoxModel box(row.kind, row.baud);
+        OnlyBoxOn(fake_, box, row.port);
+        const std::size_t shownBefore = fake_.Shown().size();
+        EXPECT_EQ(FINDHARD(0), CodeOf(row.kind));
+        EXPECT_EQ(fake_.Shown().size(), shownBefore);
+
+        fake_.ClearLog();
+        EXPECT_EQ(FINDHARD(1), CodeOf(row.kind));
+        ASSERT_EQ(fake_.Shown().size(), shownBefore + 1);
+        EXPECT_EQ(fake_.Shown().back(),
+                  (std::pair<std::string, std::string>{
+                      "KORDEL32.DLL V.1.22", std::string("Gefundene Hardware: \n") + row.text}));
+        EXPECT_EQ(SentAfterLastOpen(fake_.Log()), row.probeAndAfter);
+    }
 }
 
 TEST_F(BoxFixture, FindhardShowsAPalindAndSendsNothingAfterTheProbe) {

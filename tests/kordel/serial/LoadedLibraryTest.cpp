@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -249,6 +250,19 @@ TEST_F(LoadedLibrary, ADeviceIsOpenInOnePlaceOnly) {
     EXPECT_EQ(Get<IntIntFn>("IX_CLOSECOM")(0), 0);
     EXPECT_TRUE(com1.Free());
     EXPECT_NE(ixOpencom(1, "COM1:9600,N,8,2"), 0);
+
+    // A program that holds the terminal in exclusive mode without the lock holds it too, for
+    // root as well (the kernel lets root past TIOCEXCL).
+    Get<VoidFn>("CLOSECOM")();
+    EXPECT_EQ(Get<IntIntFn>("IX_CLOSECOM")(1), 0);
+    const int holder = ::open(com2.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+    EXPECT_EQ(opencom("COM2:2400,N,8,1"), 0);
+    EXPECT_EQ(ixOpencom(3, "COM2:2400,N,8,1"), 0);
+    ioctl(holder, TIOCNXCL);
+    ::close(holder);
+    EXPECT_EQ(opencom("COM2:2400,N,8,1"), 1);
 }
 
 TEST_F(LoadedLibrary, NinePortsAtOnceThroughKordelComOneToNine) {
@@ -276,6 +290,20 @@ TEST_F(LoadedLibrary, RefusedModeTextKeepsTheDeviceUntilClose) {
     Pty com1(1);
     EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,9,1"), 0);
     EXPECT_FALSE(com1.Free());
+
+    // The open stopped before its time-outs, yet a read on the device it left open still ends
+    // (in a child, so that a read without a limit fails the test instead of hanging it).
+    const auto readbyte = Get<IntFn>("READBYTE");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        _exit(readbyte() == -1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "READBYTE did not return";
+
     Get<VoidFn>("CLOSECOM")();
     EXPECT_TRUE(com1.Free());
 }

@@ -3,6 +3,9 @@
 // tessaro-sim sends with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "tests/support/FakeWorld.h"
 #include "tools/frames/FrameTable.h"
 
@@ -117,6 +120,40 @@ TEST(FrameTable, RejectsWhatItCannotEncode) {
         EXPECT_THROW(frames::Encode({lcd, ""}), std::invalid_argument) << lcd;
     EXPECT_THROW(frames::Encode({"1234", "Volt"}), std::invalid_argument);
     EXPECT_NO_THROW(frames::Encode({"-_0L.8", "km Ohm DC delta"}));
+}
+
+TEST(FrameTable, AMalformedRowIsNamed) {
+    const std::string header = "id\thex\tlcd\tprefix\tunit\tac_dc_rel\treading\n";
+    const std::string good =
+        "A1\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\tV\tDC\t\"0.000 \"\n";
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {header + good + "B2\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 G8\t0.000\t\t\t\t\"\"\n",
+         ":3 (B2): bad byte \"G8\""},
+        {header + "C3\t17 27\t0.000\t\t\t\t\"\"\n", ":2 (C3): 14 bytes expected"},
+        {header + "D4\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\n",
+         ":2 (D4): 7 tab-separated fields expected"},
+        {header + "E5\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\t0.000\n",
+         ":2 (E5): reading must stand in double quotes"},
+        {header + "F6\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.0X0\t\t\t\t\"\"\n",
+         ":2 (F6): display"},
+        {good, ":1: header"},
+    };
+    std::string path = ::testing::TempDir() + "/frames-malformed.tsv";
+    for (const auto& c : cases) {
+        { std::ofstream(path) << c.text; }
+        try {
+            frames::LoadFrameTable(path);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    std::ofstream(path) << header << good;
+    EXPECT_EQ(frames::LoadFrameTable(path).size(), 1u);
+    std::remove(path.c_str());
 }
 
 TEST(FrameTable, NamesUnitsAndCurrentKind) {
