@@ -1,12 +1,48 @@
 // Tessaro, the window program: the main window on the KORDEL library bound at run time, with
 // its settings in the INI file beside the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QString>
 
 #include "app/KordelLibrary.h"
 #include "logger/engine/IniWizard.h"
 #include "reader/gui/TessaroApp.h"
+
+namespace {
+
+// SIGINT and SIGTERM (Ctrl-C in the terminal that started the program) close the window as the
+// close box does, so the settings are saved; the handler only writes to this pipe.
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
+}
+
+void CloseOnSignals(QWidget& window) {
+    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char buffer[16];
+        while (read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
@@ -19,7 +55,9 @@ int main(int argc, char** argv) {
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
+    CloseOnSignals(app.window);
     app.Start();
-    if (app.pump.Ending()) return 0;
+    if (app.pump.Ending())
+        return 0;
     return qt.exec();
 }

@@ -56,7 +56,7 @@ void TessaroForm::mnuExit_Click() {
 void TessaroForm::mnuAbout_Click() {
     view.MsgBox(
         "Read Tessaro V1.0 Beta: shows, logs and exports the readings of a digital multimeter\r\n"
-        "Written by the Tessaro developers; free to use and to pass on\r\n"
+        "Made by the Tessaro developers, on the KORDEL serial library\r\n"
         "Needs libkordel.so beside the program or on the library path!",
         vbOKOnly);
 }

@@ -23,11 +23,9 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
-
-namespace {
 constexpr std::string_view kByteMonitor = "txtLink";
 constexpr int kByteMonitorMs = 250;
+
 }  // namespace
 
 QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {

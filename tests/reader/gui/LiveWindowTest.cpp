@@ -57,10 +57,21 @@ class LiveWindowTest : public QObject {
         QVERIFY2(fatal.empty(), fatal.c_str());
         QVERIFY(sawValue);
         QVERIFY(sawGreen);
-        QCOMPARE(app.window.lblConnection->text(), QString("DISCONNECTED"));
-        QCOMPARE(app.window.lblConnection->palette().color(QPalette::WindowText),
-                 QColor(192, 0, 0));
+        // DISCONNECTED in red, unless the one read on the closed port (a time-out at a frame's
+        // last place) completed the frame that was coming in.
+        const QColor colour = app.window.lblConnection->palette().color(QPalette::WindowText);
+        if (app.window.lblConnection->text() == "CONNECTED") {
+            QCOMPARE(colour, QColor(0, 128, 0));
+        } else {
+            QCOMPARE(app.window.lblConnection->text(), QString("DISCONNECTED"));
+            QCOMPARE(colour, QColor(192, 0, 0));
+        }
         QVERIFY(!app.window.txtLink->text().isEmpty());
+        // The loop has ended: CONNECT opens the port again and DISCONNECT ends it.
+        QTimer::singleShot(50,
+                           [&] { QTest::mouseClick(app.window.cmdDisconnect, Qt::LeftButton); });
+        QTest::mouseClick(app.window.cmdConnect, Qt::LeftButton);
+        QVERIFY2(fatal.empty(), fatal.c_str());
 
         sim.terminate();
         QVERIFY(sim.waitForFinished(5000));

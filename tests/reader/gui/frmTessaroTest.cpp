@@ -176,8 +176,16 @@ class frmTessaroTest : public QObject {
 
         QVERIFY(sawConnected);
         QCOMPARE(w.kordel.opened, std::vector<std::string>{"COM1:2400,N,8,1"});
-        QCOMPARE(w.window.lblConnection->text(), QString("DISCONNECTED"));
-        QCOMPARE(w.window.lblConnection->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        // The pass that was running ends with one more read on the closed port: DISCONNECTED,
+        // unless that read (a time-out at the frame's last place) completed a frame.
+        const QColor colour = w.window.lblConnection->palette().color(QPalette::WindowText);
+        if (w.window.lblConnection->text() == "CONNECTED") {
+            QCOMPARE(colour, QColor(0, 128, 0));
+            QCOMPARE(w.window.lblValue->text(), QString("-3.541"));
+        } else {
+            QCOMPARE(w.window.lblConnection->text(), QString("DISCONNECTED"));
+            QCOMPARE(colour, QColor(192, 0, 0));
+        }
         QCOMPARE(w.kordel.closeCount, 1);
         QVERIFY(!w.window.txtLink->text().isEmpty());
     }
@@ -239,6 +247,23 @@ class frmTessaroTest : public QObject {
         QVERIFY(!w.view.ClipboardViewer()->isVisible());
         // After the end no box is shown.
         QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
+    }
+
+    // The pump dispatches what waits and returns; a bounded wait ends with the first event or at
+    // its bound (a hang here would run into the test's time-out).
+    void pumpWaitsOnlyUntilAnEventOrItsBound() {
+        QtEventPump pump;
+        bool ran = false;
+        Soon([&] { ran = true; });
+        pump.WaitForEvents(60000);
+        QVERIFY(ran);
+        pump.WaitForEvents(1);  // nothing arrives: returns at the bound
+        ran = false;
+        Soon([&] { ran = true; });
+        for (int i = 0; i < 100 && !ran; ++i)
+            pump.DoEvents();
+        QVERIFY(ran);
+        QVERIFY(!pump.Ending());
     }
 
     // Exit while the live loop runs: the loop stops at its next pump, the click handler returns,
