@@ -150,7 +150,8 @@ std::string IniWizard::AppFilePath(std::string_view fileName) const {
 
 void IniWizard::InitIniDefaults() {
     if (IniFileName.empty()) {
-        std::string name = std::string(WithoutExtension(BaseName(programPath_))) + ".ini";
+        std::string_view stem = WithoutExtension(BaseName(programPath_));
+        std::string name = std::string(stem.empty() ? "tessaro" : stem) + ".ini";
         std::string folder(Folder(programPath_));
         if (::access(folder.c_str(), W_OK) == 0 || configHome_.empty()) {
             IniFileName = AppFilePath(name);
