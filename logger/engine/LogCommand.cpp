@@ -1,0 +1,213 @@
+#include "logger/engine/LogCommand.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "logger/engine/StringLIB1.h"
+#include "reader/engine/TessaroForm.h"
+
+namespace tessaro {
+
+const char* const kLogUsage =
+    "usage: tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]";
+
+namespace {
+
+constexpr std::string_view kQuestion = "Copy values to clipboard?";
+constexpr std::string_view kOpenFailed = "Could not open COM port!";
+
+// The console's view, with the logger's output on top: every line is printed when the series
+// shows its index (right after the line was appended), and message boxes are answered here.
+class LogView : public FormView {
+  public:
+    LogView(FormView& base, const LogOptions& options, std::FILE* out, std::FILE* err)
+        : base_(base), options_(options), out_(out), err_(err) {}
+
+    TessaroForm* form = nullptr;
+    bool failed = false;
+    bool abort = false;
+
+    std::string Text(std::string_view control) const override { return base_.Text(control); }
+    void SetText(std::string_view control, std::string_view text) override {
+        base_.SetText(control, text);
+        if (control == "lbli")
+            PrintNewLines();
+    }
+    int Value(std::string_view control) const override { return base_.Value(control); }
+    void SetValue(std::string_view control, int value) override { base_.SetValue(control, value); }
+    void SetForeColor(std::string_view control, Rgb colour) override {
+        base_.SetForeColor(control, colour);
+    }
+    int MsgBox(std::string_view prompt, int style, std::string_view) override {
+        if (prompt == kQuestion) {
+            // The series is over: the live pass that ran it is the last one.
+            form->DisconnectRequested = 1;
+            return vbNo;
+        }
+        std::fprintf(err_, "tessaro-cli log: %.*s\n", static_cast<int>(prompt.size()),
+                     prompt.data());
+        if (prompt == kOpenFailed) {
+            failed = true;
+            abort = true;  // nothing to log on a port that is not open
+        } else if ((style & vbCritical) != 0) {
+            failed = true;
+            form->DisconnectRequested = 1;
+        }
+        return (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
+    }
+    void ShowClipboardViewer(std::string_view) override {}
+    void EndProgram() override { base_.EndProgram(); }
+
+  private:
+    void PrintNewLines() {
+        const std::string& text = form->LoggedData;
+        if (text.size() < printed_)
+            printed_ = 0;
+        std::string lines = text.substr(printed_);
+        printed_ = text.size();
+        if (options_.comma)
+            lines = StringLIB1::ReplaceAll(lines, ".", ",");
+        if (!options_.crlf)
+            lines = StringLIB1::ReplaceAll(lines, "\r\n", "\n");
+        std::fwrite(lines.data(), 1, lines.size(), out_);
+        std::fflush(out_);
+    }
+
+    FormView& base_;
+    const LogOptions& options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::size_t printed_ = 0;
+};
+
+// The console's pump; a SIGINT seen after any pump acts like STOP. It also ends the live loop
+// when it comes before the series has begun.
+class LogPump : public EventPump {
+  public:
+    LogPump(EventPump& base, LogView& view, const volatile std::sig_atomic_t* interrupted)
+        : base_(base), view_(view), interrupted_(interrupted) {}
+
+    void DoEvents() override {
+        base_.DoEvents();
+        CheckInterrupt();
+    }
+    void WaitForEvents(int maxMs) override {
+        base_.WaitForEvents(maxMs);
+        CheckInterrupt();
+    }
+    bool Ending() const override { return view_.abort || base_.Ending(); }
+
+  private:
+    void CheckInterrupt() {
+        if (stopped_ || interrupted_ == nullptr || *interrupted_ == 0)
+            return;
+        stopped_ = true;
+        view_.form->cmdStop_Click();
+        view_.form->DisconnectRequested = 1;
+    }
+
+    EventPump& base_;
+    LogView& view_;
+    const volatile std::sig_atomic_t* interrupted_;
+    bool stopped_ = false;
+};
+
+// The console's KORDEL binding, opening the chosen port: the settings text names its device
+// in characters 1 to 4.
+class LogKordel : public KordelFunctions {
+  public:
+    LogKordel(KordelFunctions& base, std::string port) : base_(base), port_(std::move(port)) {}
+
+    int OPENCOM(const std::string& settings) override {
+        return base_.OPENCOM(settings.size() >= 4 ? port_ + settings.substr(4) : settings);
+    }
+    int READBYTE() override { return base_.READBYTE(); }
+    void CLOSECOM() override { base_.CLOSECOM(); }
+    void TIMEINIT() override { base_.TIMEINIT(); }
+    std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
+
+  private:
+    KordelFunctions& base_;
+    std::string port_;
+};
+
+bool IsPortName(std::string& port) {
+    for (auto& c : port)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
+}
+
+}  // namespace
+
+std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
+    bool haveDt = false, haveTmax = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        if (arg == "--dt") {
+            if (!value(options.dt))
+                return "--dt needs a value in seconds";
+            haveDt = true;
+        } else if (arg == "--tmax") {
+            if (!value(options.tmax))
+                return "--tmax needs a value in seconds";
+            haveTmax = true;
+        } else if (arg == "--port") {
+            if (!value(options.port) || !IsPortName(options.port)) {
+                return "--port needs a port name COM1 to COM9";
+            }
+        } else if (arg == "--cook") {
+            if (!value(options.cookA) || !value(options.cookB)) {
+                return "--cook needs the factor a and the offset b";
+            }
+            options.cook = true;
+        } else if (arg == "--comma") {
+            options.comma = true;
+        } else if (arg == "--crlf") {
+            options.crlf = true;
+        } else {
+            return "unknown argument '" + arg + "'";
+        }
+    }
+    if (!haveDt)
+        return "--dt is missing";
+    if (!haveTmax)
+        return "--tmax is missing";
+    return {};
+}
+
+int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
+                 KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
+                 const volatile std::sig_atomic_t* interrupted) {
+    LogView logView(view, options, out, err);
+    LogPump logPump(pump, logView, interrupted);
+    LogKordel logKordel(kordel, options.port);
+    TessaroForm form(logView, logPump, logKordel, clipboard);
+    logView.form = &form;
+
+    logView.SetText("txtInterval", options.dt);
+    logView.SetText("txttmax", options.tmax);
+    logView.SetValue("chkCook", options.cook ? 1 : 0);
+    logView.SetText("txtCookA", options.cookA);
+    logView.SetText("txtCookB", options.cookB);
+    logView.SetValue("optComport(0)", 1);
+
+    form.cmdStart_Click();
+    form.cmdConnect_Click();  // the series runs in the first live pass, which is the last
+    if (logView.abort)
+        return 1;
+    form.reader.ClosePort();
+
+    for (const char* label : {"lbli", "lblt", "lbly", "lbldy", "lblMin", "lblMax"}) {
+        const std::string caption = logView.Text(label);
+        std::fprintf(err, "%s\n", caption.c_str());
+    }
+    return logView.failed ? 1 : 0;
+}
+
+}  // namespace tessaro
