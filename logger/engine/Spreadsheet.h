@@ -167,7 +167,8 @@ class Chart {
     virtual ~Chart() = default;
     virtual void SetChartType(int type) = 0;
     virtual void SetSourceData(const RangePtr& source, int plotBy) = 0;
-    virtual AxisPtr Axes(int type, int group = xlPrimary) = 0;
+    virtual AxisPtr Axes(int type) = 0;  // the primary group's
+    virtual AxisPtr Axes(int type, int group) = 0;
     virtual PlotAreaPtr PlotArea() = 0;
     virtual void SetHasLegend(bool has) = 0;
     virtual void SetHasTitle(bool has) = 0;

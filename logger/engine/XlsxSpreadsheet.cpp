@@ -250,6 +250,7 @@ class ChartImpl : public Chart {
         chart_->source = r;
         chart_->plotBy = plotBy;
     }
+    AxisPtr Axes(int type) override { return Axes(type, xlPrimary); }
     AxisPtr Axes(int type, int group) override {
         if ((type != xlCategory && type != xlValue) || group != xlPrimary) {
             throw AutomationError("the chart has no axis " + std::to_string(type) + " in group " +
