@@ -18,12 +18,6 @@ std::string Environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-bool MakeWritableFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
-}
-
 // XDG_DOCUMENTS_DIR from the environment, else from the user-dirs.dirs file of the desktop
 // (a line XDG_DOCUMENTS_DIR="$HOME/Documents"), else ~/Documents.
 std::filesystem::path DocumentsFolder(const std::string& home) {
@@ -52,6 +46,12 @@ std::filesystem::path DocumentsFolder(const std::string& home) {
 }
 
 }  // namespace
+
+bool MakeWritableFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
+}
 
 std::filesystem::path WorkbookFolder() {
     std::string chosen = Environment("TESSARO_WORKBOOK_DIR");

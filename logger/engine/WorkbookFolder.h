@@ -13,6 +13,9 @@ namespace tessaro::spreadsheet {
 // when none of them is a writable folder.
 std::filesystem::path WorkbookFolder();
 
+// Creates the folder if needed; true when it is then a folder this process may write in.
+bool MakeWritableFolder(const std::filesystem::path& folder);
+
 // "Tessaro_2026-12-22_11-40-30.xlsx" for a run started then (local time); `number` above 1
 // appends "_2", "_3", ...
 std::string WorkbookFileName(std::chrono::system_clock::time_point runStart, int number = 1);

@@ -94,10 +94,12 @@ class AppImpl;
 
 class CharactersImpl : public Characters {
   public:
-    explicit CharactersImpl(std::string& text) : text_(text) {}
+    CharactersImpl(std::shared_ptr<ChartModel> chart, std::string& text)
+        : chart_(std::move(chart)), text_(text) {}
     void SetText(const std::string& text) override { text_ = text; }
 
   private:
+    std::shared_ptr<ChartModel> chart_;  // keeps text_ alive
     std::string& text_;
 };
 
@@ -116,9 +118,7 @@ class AxisTitleImpl : public AxisTitle, public ChartTitle {
   public:
     AxisTitleImpl(std::shared_ptr<ChartModel> chart, std::string& text)
         : chart_(std::move(chart)), text_(text) {}
-    CharactersPtr Characters() override {
-        return std::shared_ptr<CharactersImpl>(chart_, new CharactersImpl(text_));
-    }
+    CharactersPtr Characters() override { return std::make_shared<CharactersImpl>(chart_, text_); }
 
   private:
     std::shared_ptr<ChartModel> chart_;
@@ -478,6 +478,9 @@ class WorkbooksImpl : public Workbooks {
         : app_(std::move(app)), context_(std::move(context)) {}
     WorkbookPtr Add() override {
         std::filesystem::path folder = context_->folder();
+        if (!MakeWritableFolder(folder)) {
+            throw AutomationError("the folder " + folder.string() + " cannot be written", true);
+        }
         auto book = std::make_shared<WorkbookModel>();
         std::error_code error;
         do {
