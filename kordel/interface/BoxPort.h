@@ -1,0 +1,44 @@
+// What the box routines use of the rest of the library: the single port's internal routines
+// (OPEN_COM, CLOSE_COM, SENDE, EMPFANG), the shared state (HARD, COM), DELAY and the clock, and
+// the message box; plus the box codes and buffer sizes they share.
+#pragma once
+
+#include <cstdint>
+
+#include "kordel/include/kordel.h"
+#include "kordel/platform/Backend.h"
+#include "kordel/serial/Mes.h"
+#include "kordel/serial/SinglePort.h"
+#include "kordel/serial/State.h"
+
+namespace kordel::box {
+
+// Hardware type codes held in HARD.
+enum : std::int32_t {
+    kSimulation = 0,
+    kDellomat = 1,
+    kOrvat = 4,
+    kPalind = 8,
+    kWobrel = 16,
+    kQuibra = 32,
+    kTrelvo = 64,
+};
+
+// Block buffer sizes and header sizes of the two controller boxes.
+inline constexpr std::int32_t kOrvatBufferSize = 30720;
+inline constexpr std::int32_t kPalindBufferSize = 6146;
+inline constexpr std::int32_t kOrvatHeaderSize = 16;
+inline constexpr std::int32_t kPalindHeaderSize = 10;
+
+// The system's millisecond counter itself, not relative to TIMEINIT.
+inline std::uint32_t systemMilliseconds() {
+    return platform::Current().TimeGetTime();
+}
+
+// The I/O routines behind DOUT, DIN, AIN and AOUT; the library's own code calls these.
+std::int32_t DEZAUS(std::int32_t value);
+std::int32_t DEZEIN();
+std::int32_t AEIN(std::int32_t channel);
+std::int32_t AAUS(std::int32_t channel, std::int32_t value);
+
+}  // namespace kordel::box

@@ -1,0 +1,113 @@
+#include "kordel/interface/Keyboard.h"
+
+#include "kordel.h"
+#include "kordel/platform/Backend.h"
+#include "kordel/serial/ExportGuard.h"
+
+namespace kordel {
+
+namespace {
+
+// Low 16 bits of the tick count at the last dispatch; shared by all threads, unlocked.
+std::uint16_t lastDispatch = 0;
+
+constexpr std::uint16_t kDispatchInterval = 10;  // ms
+
+std::uint16_t Tick16() {
+    return static_cast<std::uint16_t>(platform::Current().GetTickCount() & 0xFFFFu);
+}
+
+// Clears every non-exempt byte of the key-state table; true when one of them was non-zero.
+bool ClearKeys() {
+    platform::Backend& backend = platform::Current();
+    platform::Backend::KeyTable keys = {};
+    backend.GetKeyboardState(keys);
+    bool hit = false;
+    for (int code = 0; code < platform::Backend::kKeyCount; ++code) {
+        if (IsExemptKey(code)) {
+            continue;
+        }
+        if (keys[code] != 0) {
+            hit = true;
+        }
+        keys[code] = 0;
+    }
+    backend.SetKeyboardState(keys);
+    return hit;
+}
+
+}  // namespace
+
+bool IsExemptKey(int code) {
+    switch (code) {
+        case 1:    // VK_LBUTTON
+        case 2:    // VK_RBUTTON
+        case 16:   // VK_SHIFT
+        case 20:   // VK_CAPITAL
+        case 144:  // VK_NUMLOCK
+        case 145:  // VK_SCROLL
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::int32_t MSGPUMP() {
+    const auto since = static_cast<std::uint16_t>(Tick16() - lastDispatch);
+    if (since < kDispatchInterval) {
+        return 0;
+    }
+    platform::Backend& backend = platform::Current();
+    while (backend.DispatchNextMessage()) {
+    }
+    lastDispatch = Tick16();
+    return 1;
+}
+
+std::int32_t KbHit() {
+    const bool hit = ClearKeys();
+    MSGPUMP();
+    return hit ? -1 : 0;
+}
+
+std::int32_t KbReset() {
+    ClearKeys();
+    return 0;
+}
+
+std::uint16_t LastDispatchForTests() {
+    return lastDispatch;
+}
+
+void ResetKeyboardForTests() {
+    lastDispatch = 0;
+}
+
+}  // namespace kordel
+
+extern "C" {
+
+KORDEL_API std::int32_t KORDEL_CALL KBRESET(void) {
+    return kordel::Guarded(0, [] {
+        kordel::platform::Current().WatchKeyboard();
+        return kordel::KbReset();
+    });
+}
+
+KORDEL_API std::int32_t KORDEL_CALL KBHIT(void) {
+    return kordel::Guarded(0, [] {
+        kordel::platform::Current().WatchKeyboard();
+        return kordel::KbHit();
+    });
+}
+
+KORDEL_API std::int32_t KORDEL_CALL TASTE(void) {
+    return kordel::Guarded(1, [] {
+        kordel::platform::Current().WatchKeyboard();
+        while (kordel::KbHit() == 0) {
+        }
+        return 1;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,86 @@
+// Program download to the controller boxes and the start of the downloaded program.
+#include <cstdio>
+#include <vector>
+
+#include "kordel/include/kordel.h"
+#include "kordel/interface/BoxPort.h"
+#include "kordel/serial/ExportGuard.h"
+
+namespace {
+
+using namespace kordel;
+using namespace kordel::box;
+
+// The whole program file, read before anything is sent: a path that opens but cannot be read
+// (a directory) fails like one that cannot be opened, with nothing sent.
+bool readProgram(const char* path, std::vector<unsigned char>& program) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        program.insert(program.end(), chunk, chunk + got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+// Per program byte: one answer read and ignored, then 1 and the byte. A silent box slows the
+// download to one byte per read time-out but does not stop it.
+std::int32_t download(const std::vector<unsigned char>& program) {
+    SYSTEMRESET();
+    if (HARD == kOrvat) {
+        SENDE(96);
+        SENDE(1);
+        SENDE(0);
+    } else if (HARD == kPalind) {
+        SENDE(5);
+        DELAY(4);
+    }
+    for (unsigned char byte : program) {
+        EMPFANG();
+        SENDE(1);
+        SENDE(byte);
+    }
+    EMPFANG();
+    SENDE(0);
+    return program.size() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(program.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+// Returns the number of program bytes sent (a non-negative value), -1 when the file cannot be
+// opened.
+std::int32_t KORDEL_CALL PROLADEN(const char* path) {
+    if (path == nullptr) {
+        return -1;
+    }
+    return Guarded<std::int32_t>(-1, [&] {
+        std::vector<unsigned char> program;
+        if (!readProgram(path, program)) {
+            return -1;
+        }
+        return download(program);
+    });
+}
+
+std::int32_t KORDEL_CALL PROSTART() {
+    if (HARD == kOrvat) {
+        SENDE(97);
+        SENDE(129);
+        return SENDE(0);
+    }
+    if (HARD == kPalind) {
+        const std::int32_t result = SENDE(6);
+        DELAY(4);
+        return result;
+    }
+    return -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,503 @@
+#include "kordel/platform/posix/PosixBackend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+
+#include "kordel/platform/CommTimeoutRules.h"
+#include "kordel/platform/posix/CustomBaud.h"
+#include "kordel/platform/posix/DevicePath.h"
+
+namespace kordel::platform {
+
+Backend& Native() {
+    // Built in place and never destroyed: the entry's clean-up at unload still needs it after
+    // the library's static objects may have gone.
+    alignas(posix::PosixBackend) static unsigned char storage[sizeof(posix::PosixBackend)];
+    static posix::PosixBackend* backend = new (storage) posix::PosixBackend();
+    return *backend;
+}
+
+}  // namespace kordel::platform
+
+namespace kordel::platform::posix {
+
+namespace {
+
+struct RateCode {
+    std::uint32_t rate;
+    speed_t code;
+};
+constexpr RateCode kRates[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+Dcb DcbFromTermios(const termios& tio) {
+    Dcb dcb;
+    const speed_t speed = cfgetospeed(&tio);
+    for (const RateCode& r : kRates) {
+        if (r.code == speed) {
+            dcb.BaudRate = r.rate;
+        }
+    }
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            dcb.ByteSize = 5;
+            break;
+        case CS6:
+            dcb.ByteSize = 6;
+            break;
+        case CS7:
+            dcb.ByteSize = 7;
+            break;
+        default:
+            dcb.ByteSize = 8;
+            break;
+    }
+    if ((tio.c_cflag & PARENB) == 0) {
+        dcb.Parity = kNoParity;
+    } else if ((tio.c_cflag & CMSPAR) != 0) {
+        dcb.Parity = (tio.c_cflag & PARODD) != 0 ? kMarkParity : kSpaceParity;
+    } else {
+        dcb.Parity = (tio.c_cflag & PARODD) != 0 ? kOddParity : kEvenParity;
+    }
+    dcb.StopBits = (tio.c_cflag & CSTOPB) != 0 ? kTwoStopBits : kOneStopBit;
+    dcb.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) != 0 ? 1 : 0;
+    dcb.fOutX = (tio.c_iflag & IXON) != 0 ? 1 : 0;
+    dcb.fInX = (tio.c_iflag & IXOFF) != 0 ? 1 : 0;
+    return dcb;
+}
+
+// The monotonic clock in nanoseconds.
+std::uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+void SleepMs(std::uint32_t ms) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Owns a file descriptor until released; closes it on every early return.
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(-1); }
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    int fd_;
+};
+
+// A device with a real transmit line answers TIOCMGET. A pseudo-terminal does not (ENOTTY),
+// yet accepts TIOCSBRK and does nothing with it: the break is reported as failing there, like
+// the other line functions.
+bool HasModemLines(int fd) {
+    int bits = 0;
+    return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+int PollTimeout(const ReadWait& wait) {
+    if (wait.kind == ReadWait::Kind::Forever) {
+        return -1;
+    }
+    return wait.ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(wait.ms);
+}
+
+}  // namespace
+
+PosixBackend::Port* PosixBackend::Find(Handle h) {
+    const auto it = ports_.find(h);
+    return it == ports_.end() ? nullptr : &it->second;
+}
+
+Handle PosixBackend::OpenDevice(const char* name) {
+    const auto path = DevicePathFor(name);
+    if (!path) {
+        return kInvalidHandle;
+    }
+    return OpenPath(path->c_str());
+}
+
+Handle PosixBackend::OpenPath(const char* path) {
+    // Non-blocking, so that neither the open (waiting for carrier) nor a transfer can hang
+    // beyond the time-outs; every wait is a poll with a bounded timeout.
+    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        return kInvalidHandle;
+    }
+    // 0 means "no port" to the library; keep the descriptor clear of the standard ones.
+    if (fd.get() < 3) {
+        fd = UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+        if (!fd) {
+            return kInvalidHandle;
+        }
+    }
+    termios tio{};
+    if (tcgetattr(fd.get(), &tio) != 0) {  // not a terminal: not a serial port
+        return kInvalidHandle;
+    }
+    // A port is opened without sharing, as Win32 opens it. The advisory lock carries the rule
+    // for every user, root included, and for a second open in this same process (a lock belongs
+    // to one open file). TIOCEXCL then makes further open() calls by other users fail with
+    // EBUSY; it is a flag of the terminal, so it is set only once the lock is ours and cleared
+    // again before the close (a pseudo-terminal keeps it across closes).
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return kInvalidHandle;
+    }
+    ioctl(fd.get(), TIOCEXCL);
+    // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
+    // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
+    // giving 0 means the device hung up (with VMIN 0 it would give 0 in both cases).
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        ioctl(fd.get(), TIOCNXCL);
+        return kInvalidHandle;
+    }
+    ports_[fd.get()] = Port{DcbFromTermios(tio), CommTimeouts{}};
+    return fd.release();
+}
+
+bool PosixBackend::CloseHandle(Handle h) {
+    if (Find(h) == nullptr) {
+        return false;
+    }
+    ports_.erase(h);
+    ioctl(static_cast<int>(h), TIOCNXCL);
+    return ::close(static_cast<int>(h)) == 0;
+}
+
+bool PosixBackend::ClearCommError(Handle h) {
+    // Line errors are not queued apart from the data here: nothing to clear.
+    return Find(h) != nullptr;
+}
+
+bool PosixBackend::GetCommState(Handle h, Dcb& dcb) {
+    const Port* port = Find(h);
+    if (port == nullptr) {
+        return false;
+    }
+    dcb = port->dcb;
+    return true;
+}
+
+bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
+    Port* port = Find(h);
+    if (port == nullptr) {
+        return false;
+    }
+    const int fd = static_cast<int>(h);
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        return false;
+    }
+    tcflag_t size = CS8;
+    switch (dcb.ByteSize) {
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        case 8:
+            size = CS8;
+            break;
+        default:
+            return false;
+    }
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= size | CLOCAL | CREAD;
+    switch (dcb.Parity) {
+        case kNoParity:
+            break;
+        case kOddParity:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case kEvenParity:
+            tio.c_cflag |= PARENB;
+            break;
+        case kMarkParity:
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case kSpaceParity:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return false;
+    }
+    switch (dcb.StopBits) {
+        case kOneStopBit:
+            break;
+        case kOne5StopBits:  // termios has no 1.5; the UART sends 1.5 for CSTOPB with 5 bits
+        case kTwoStopBits:
+            tio.c_cflag |= CSTOPB;
+            break;
+        default:
+            return false;
+    }
+    if (dcb.fOutxCtsFlow != 0 || dcb.fRtsControl == kRtsControlHandshake) {
+        tio.c_cflag |= CRTSCTS;
+    }
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (dcb.fOutX != 0) {
+        tio.c_iflag |= IXON;
+    }
+    if (dcb.fInX != 0) {
+        tio.c_iflag |= IXOFF;
+    }
+    bool custom = true;
+    for (const RateCode& r : kRates) {
+        if (r.rate == dcb.BaudRate) {
+            cfsetispeed(&tio, r.code);
+            cfsetospeed(&tio, r.code);
+            custom = false;
+        }
+    }
+    if (dcb.BaudRate == 0) {
+        return false;
+    }
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return false;
+    }
+    if (custom && !SetCustomBaud(fd, dcb.BaudRate)) {
+        return false;
+    }
+    // Lines the driver is told to hold on are raised now; failures (a pseudo-terminal has no
+    // modem lines) are no failure of the configuration.
+    if (dcb.fDtrControl == kDtrControlEnable) {
+        ModemBits(h, TIOCM_DTR, true);
+    }
+    if (dcb.fRtsControl == kRtsControlEnable) {
+        ModemBits(h, TIOCM_RTS, true);
+    }
+    port->dcb = dcb;
+    return true;
+}
+
+bool PosixBackend::SetCommTimeouts(Handle h, const CommTimeouts& timeouts) {
+    Port* port = Find(h);
+    if (port == nullptr) {
+        return false;
+    }
+    port->timeouts = timeouts;
+    return true;
+}
+
+bool PosixBackend::ModemBits(Handle h, int bits, bool on) {
+    if (Find(h) == nullptr) {
+        return false;
+    }
+    return ioctl(static_cast<int>(h), on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
+    if (Find(h) == nullptr) {
+        return false;
+    }
+    const int fd = static_cast<int>(h);
+    switch (function) {
+        case kSetRts:
+            return ModemBits(h, TIOCM_RTS, true);
+        case kClrRts:
+            return ModemBits(h, TIOCM_RTS, false);
+        case kSetDtr:
+            return ModemBits(h, TIOCM_DTR, true);
+        case kClrDtr:
+            return ModemBits(h, TIOCM_DTR, false);
+        case kSetBreak:
+            return HasModemLines(fd) && ioctl(fd, TIOCSBRK) == 0;
+        case kClrBreak:
+            return HasModemLines(fd) && ioctl(fd, TIOCCBRK) == 0;
+        case kSetXoff:
+            return tcflow(fd, TCOOFF) == 0;
+        case kSetXon:
+            return tcflow(fd, TCOON) == 0;
+        default:
+            return false;
+    }
+}
+
+bool PosixBackend::SetCommBreak(Handle h) {
+    return EscapeCommFunction(h, kSetBreak);
+}
+
+bool PosixBackend::ClearCommBreak(Handle h) {
+    return EscapeCommFunction(h, kClrBreak);
+}
+
+bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
+    if (Find(h) == nullptr) {
+        return false;
+    }
+    const int fd = static_cast<int>(h);
+    const bool rx = (flags & (kPurgeRxClear | kPurgeRxAbort)) != 0;
+    const bool tx = (flags & (kPurgeTxClear | kPurgeTxAbort)) != 0;
+    if (!rx && !tx) {
+        return false;
+    }
+    return tcflush(fd, rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH)) == 0;
+}
+
+bool PosixBackend::TransmitCommChar(Handle h, std::uint8_t byte) {
+    std::uint32_t count = 0;
+    return WriteFile(h, &byte, 1, count) && count == 1;
+}
+
+bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
+    count = 0;
+    const Port* port = Find(h);
+    if (port == nullptr || (buffer == nullptr && n > 0)) {
+        return false;
+    }
+    const int fd = static_cast<int>(h);
+    auto* out = static_cast<unsigned char*>(buffer);
+    ReadProgress progress{n, 0, TimeGetTime(), 0};
+    bool hungUp = false;
+    while (progress.received < n) {
+        const ssize_t got = ::read(fd, out + progress.received, n - progress.received);
+        if (got > 0) {
+            progress.received += static_cast<std::uint32_t>(got);
+            progress.lastByteAt = TimeGetTime();
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // The device hung up (an unplugged adapter, the far side of a pseudo-terminal
+            // closed): read gives 0 or EIO at once from now on. The read then waits out its
+            // time-out like a silent line instead of returning at once, so no caller spins.
+            hungUp = true;
+        }
+        const ReadWait wait = NextReadWait(port->timeouts, progress, TimeGetTime());
+        if (wait.kind == ReadWait::Kind::Done) {
+            break;
+        }
+        if (hungUp) {
+            SleepMs(wait.kind == ReadWait::Kind::Forever ? 100 : wait.ms);
+            continue;
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, PollTimeout(wait));
+        if (ready > 0 && (pfd.revents & POLLIN) == 0 &&
+            (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            hungUp = true;
+        }
+    }
+    count = progress.received;
+    return true;
+}
+
+bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
+    count = 0;
+    const Port* port = Find(h);
+    if (port == nullptr || (buffer == nullptr && n > 0)) {
+        return false;
+    }
+    const int fd = static_cast<int>(h);
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    const auto limit = WriteTimeLimit(port->timeouts, n);
+    const std::uint32_t start = TimeGetTime();
+    while (count < n) {
+        const ssize_t put = ::write(fd, in + count, n - count);
+        if (put > 0) {
+            count += static_cast<std::uint32_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;  // hung up or failed; count holds what went out
+        }
+        int timeout = -1;
+        if (limit) {
+            const std::uint32_t elapsed = TimeGetTime() - start;
+            if (elapsed >= *limit) {
+                break;  // time-out: a success with a short count
+            }
+            const std::uint64_t left = *limit - elapsed;
+            timeout = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+        }
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ready = ::poll(&pfd, 1, timeout);
+        if (ready > 0 && (pfd.revents & POLLOUT) == 0) {
+            return false;  // POLLHUP / POLLERR: nothing more can go out
+        }
+    }
+    return true;
+}
+
+bool PosixBackend::GetCommModemStatus(Handle h, std::uint32_t& status) {
+    status = 0;
+    if (Find(h) == nullptr) {
+        return false;
+    }
+    int bits = 0;
+    if (ioctl(static_cast<int>(h), TIOCMGET, &bits) != 0) {
+        return false;  // ENOTTY on a pseudo-terminal
+    }
+    status = ((bits & TIOCM_CTS) != 0 ? kMsCtsOn : 0) | ((bits & TIOCM_DSR) != 0 ? kMsDsrOn : 0) |
+             ((bits & TIOCM_RNG) != 0 ? kMsRingOn : 0) | ((bits & TIOCM_CAR) != 0 ? kMsRlsdOn : 0);
+    return true;
+}
+
+std::uint32_t PosixBackend::TimeGetTime() {
+    return static_cast<std::uint32_t>(MonotonicNs() / 1000000u);
+}
+
+void PosixBackend::BusyWait(std::uint32_t start, std::uint32_t ms) {
+    // The counter rule ((reading - start) mod 2^32 >= ms) is the contract; waiting also for ms
+    // of the underlying nanosecond clock since the call keeps a wait from ending early when it
+    // starts late in a counter millisecond.
+    const std::uint64_t begin = MonotonicNs();
+    const std::uint64_t wanted = std::uint64_t{ms} * 1000000u;
+    while (true) {
+        const std::uint64_t now = MonotonicNs();
+        const auto reading = static_cast<std::uint32_t>(now / 1000000u);
+        if (static_cast<std::uint32_t>(reading - start) >= ms && now - begin >= wanted) {
+            return;
+        }
+    }
+}
+
+}  // namespace kordel::platform::posix

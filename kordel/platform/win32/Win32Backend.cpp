@@ -1,0 +1,221 @@
+#include "kordel/platform/win32/Win32Backend.h"
+
+// clang-format off
+#include <windows.h>
+#include <mmsystem.h>
+// clang-format on
+
+#include <new>
+
+namespace kordel::platform {
+
+Backend& Native() {
+    // Built in place and never destroyed: the entry's clean-up at process detach still needs it
+    // after the library's static objects may have gone.
+    alignas(win32::Win32Backend) static unsigned char storage[sizeof(win32::Win32Backend)];
+    static win32::Win32Backend* backend = new (storage) win32::Win32Backend();
+    return *backend;
+}
+
+}  // namespace kordel::platform
+
+namespace kordel::platform::win32 {
+
+namespace {
+
+HANDLE Native(Handle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+
+// The fields the library sets, copied between the layer's Dcb and the system's DCB; the system
+// DCB keeps everything else (limits and special characters) as the driver has it.
+void CopyToSystem(const Dcb& from, DCB& to) {
+    to.BaudRate = from.BaudRate;
+    to.fBinary = from.fBinary;
+    to.fParity = from.fParity;
+    to.fOutxCtsFlow = from.fOutxCtsFlow;
+    to.fOutxDsrFlow = from.fOutxDsrFlow;
+    to.fDtrControl = from.fDtrControl;
+    to.fDsrSensitivity = from.fDsrSensitivity;
+    to.fTXContinueOnXoff = from.fTXContinueOnXoff;
+    to.fOutX = from.fOutX;
+    to.fInX = from.fInX;
+    to.fNull = from.fNull;
+    to.fRtsControl = from.fRtsControl;
+    to.fAbortOnError = from.fAbortOnError;
+    to.ByteSize = from.ByteSize;
+    to.Parity = from.Parity;
+    to.StopBits = from.StopBits;
+}
+
+void CopyFromSystem(const DCB& from, Dcb& to) {
+    to.BaudRate = from.BaudRate;
+    to.fBinary = static_cast<std::uint8_t>(from.fBinary);
+    to.fParity = static_cast<std::uint8_t>(from.fParity);
+    to.fOutxCtsFlow = static_cast<std::uint8_t>(from.fOutxCtsFlow);
+    to.fOutxDsrFlow = static_cast<std::uint8_t>(from.fOutxDsrFlow);
+    to.fDtrControl = static_cast<std::uint8_t>(from.fDtrControl);
+    to.fDsrSensitivity = static_cast<std::uint8_t>(from.fDsrSensitivity);
+    to.fTXContinueOnXoff = static_cast<std::uint8_t>(from.fTXContinueOnXoff);
+    to.fOutX = static_cast<std::uint8_t>(from.fOutX);
+    to.fInX = static_cast<std::uint8_t>(from.fInX);
+    to.fNull = static_cast<std::uint8_t>(from.fNull);
+    to.fRtsControl = static_cast<std::uint8_t>(from.fRtsControl);
+    to.fAbortOnError = static_cast<std::uint8_t>(from.fAbortOnError);
+    to.ByteSize = from.ByteSize;
+    to.Parity = from.Parity;
+    to.StopBits = from.StopBits;
+}
+
+DCB EmptyDcb() {
+    DCB dcb;
+    ZeroMemory(&dcb, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    return dcb;
+}
+
+}  // namespace
+
+Handle Win32Backend::OpenDevice(const char* name) {
+    if (name == nullptr) {
+        return kInvalidHandle;
+    }
+    // Read and write, no sharing: a port held by anyone else cannot be opened.
+    HANDLE h =
+        ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return kInvalidHandle;
+    }
+    return reinterpret_cast<Handle>(h);
+}
+
+bool Win32Backend::CloseHandle(Handle h) {
+    return ::CloseHandle(Native(h)) != FALSE;
+}
+
+bool Win32Backend::ClearCommError(Handle h) {
+    return ::ClearCommError(Native(h), nullptr, nullptr) != FALSE;
+}
+
+bool Win32Backend::GetCommState(Handle h, Dcb& dcb) {
+    DCB system = EmptyDcb();
+    if (::GetCommState(Native(h), &system) == FALSE) {
+        return false;
+    }
+    CopyFromSystem(system, dcb);
+    return true;
+}
+
+bool Win32Backend::BuildCommDcb(const char* mode, Dcb& dcb) {
+    if (mode == nullptr) {
+        return false;
+    }
+    DCB system = EmptyDcb();
+    CopyToSystem(dcb, system);
+    if (::BuildCommDCBA(mode, &system) == FALSE) {
+        return false;
+    }
+    CopyFromSystem(system, dcb);
+    return true;
+}
+
+bool Win32Backend::SetCommState(Handle h, const Dcb& dcb) {
+    DCB system = EmptyDcb();
+    if (::GetCommState(Native(h), &system) == FALSE) {
+        return false;
+    }
+    CopyToSystem(dcb, system);
+    return ::SetCommState(Native(h), &system) != FALSE;
+}
+
+bool Win32Backend::SetCommTimeouts(Handle h, const CommTimeouts& t) {
+    COMMTIMEOUTS system;
+    system.ReadIntervalTimeout = t.ReadIntervalTimeout;
+    system.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
+    system.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
+    system.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
+    system.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
+    return ::SetCommTimeouts(Native(h), &system) != FALSE;
+}
+
+bool Win32Backend::EscapeCommFunction(Handle h, std::uint32_t function) {
+    return ::EscapeCommFunction(Native(h), function) != FALSE;
+}
+
+bool Win32Backend::SetCommBreak(Handle h) {
+    return ::SetCommBreak(Native(h)) != FALSE;
+}
+
+bool Win32Backend::ClearCommBreak(Handle h) {
+    return ::ClearCommBreak(Native(h)) != FALSE;
+}
+
+bool Win32Backend::PurgeComm(Handle h, std::uint32_t flags) {
+    return ::PurgeComm(Native(h), flags) != FALSE;
+}
+
+bool Win32Backend::TransmitCommChar(Handle h, std::uint8_t byte) {
+    return ::TransmitCommChar(Native(h), static_cast<char>(byte)) != FALSE;
+}
+
+bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
+    DWORD moved = 0;
+    const BOOL ok = ::ReadFile(Native(h), buffer, n, &moved, nullptr);
+    count = ok != FALSE ? moved : 0;
+    return ok != FALSE;
+}
+
+bool Win32Backend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
+    DWORD moved = 0;
+    const BOOL ok = ::WriteFile(Native(h), buffer, n, &moved, nullptr);
+    count = ok != FALSE ? moved : 0;
+    return ok != FALSE;
+}
+
+bool Win32Backend::GetCommModemStatus(Handle h, std::uint32_t& status) {
+    DWORD word = 0;
+    if (::GetCommModemStatus(Native(h), &word) == FALSE) {
+        status = 0;
+        return false;
+    }
+    status = word;
+    return true;
+}
+
+std::uint32_t Win32Backend::TimeGetTime() {
+    return ::timeGetTime();
+}
+
+void Win32Backend::BusyWait(std::uint32_t start, std::uint32_t ms) {
+    while (::timeGetTime() - start < ms) {
+    }
+}
+
+void Win32Backend::ShowInformation(const char* caption, const char* text) {
+    ::MessageBoxA(::GetActiveWindow(), text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+bool Win32Backend::GetKeyboardState(KeyTable& keys) {
+    return ::GetKeyboardState(keys) != FALSE;
+}
+
+bool Win32Backend::SetKeyboardState(const KeyTable& keys) {
+    // SetKeyboardState takes a non-const pointer but only reads the table.
+    return ::SetKeyboardState(const_cast<BYTE*>(keys)) != FALSE;
+}
+
+std::uint32_t Win32Backend::GetTickCount() {
+    return ::GetTickCount();
+}
+
+bool Win32Backend::DispatchNextMessage() {
+    MSG message;
+    if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) == FALSE) {
+        return false;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+    return true;
+}
+
+}  // namespace kordel::platform::win32

@@ -1,0 +1,30 @@
+// The millisecond busy wait and the stopwatch, on the platform's 32-bit millisecond counter.
+// Differences are taken modulo 2^32 (unsigned arithmetic), so they hold across the wrap.
+#include "kordel.h"
+#include "kordel/platform/Backend.h"
+#include "kordel/serial/State.h"
+
+using kordel::platform::Current;
+
+extern "C" {
+
+void KORDEL_CALL DELAY(uint32_t ms) {
+    kordel::platform::Backend& backend = Current();
+    backend.BusyWait(backend.TimeGetTime(), ms);
+}
+
+int32_t KORDEL_CALL TIMEREAD(void) {
+    return static_cast<int32_t>(Current().TimeGetTime() - kordel::T0);
+}
+
+int32_t KORDEL_CALL TIMEINIT(void) {
+    kordel::T0 = Current().TimeGetTime();
+    return static_cast<int32_t>(kordel::T0);
+}
+
+double KORDEL_CALL TIME(void) {
+    const uint32_t elapsed = Current().TimeGetTime() - kordel::T0;
+    return static_cast<double>(elapsed) * 0.001;
+}
+
+}  // extern "C"

@@ -1,0 +1,84 @@
+#include "kordel/platform/posix/DevicePath.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kordel::platform::posix {
+namespace {
+
+// Puts an environment variable in place for one test and restores it after.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+  private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+class DevicePathTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kordel-devpath-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "kordel");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void WriteConf(const std::string& text) {
+        std::ofstream(dir_ / "kordel" / "ports.conf") << text;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(DevicePathTest, EnvironmentThenPortsConfThenTtyS) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir_.c_str());
+    ScopedEnv com1("KORDEL_COM1", nullptr);
+    ScopedEnv com2("KORDEL_COM2", nullptr);
+    ScopedEnv com9("KORDEL_COM9", nullptr);
+    WriteConf("# adapters\n\n  COM2 = /dev/ttyUSB0  \ncom9=/dev/ttyACM1\nCOM3\nCOM1=\n");
+
+    EXPECT_EQ(DevicePathFor("COM1"), "/dev/ttyS0");  // the empty entry falls through
+    EXPECT_EQ(DevicePathFor("COM2"), "/dev/ttyUSB0");
+    EXPECT_EQ(DevicePathFor("COM9"), "/dev/ttyACM1");
+    EXPECT_EQ(DevicePathFor("com4"), "/dev/ttyS3");
+
+    ScopedEnv env2("KORDEL_COM2", "/dev/pts/7");
+    EXPECT_EQ(DevicePathFor("COM2"), "/dev/pts/7");
+    EXPECT_EQ(PortsConfPath(), (dir_ / "kordel" / "ports.conf").string());
+}
+
+TEST_F(DevicePathTest, HomeConfigWhenNoXdgAndOnlyComOneToNine) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv home("HOME", "/nonexistent-home");
+    EXPECT_EQ(PortsConfPath(), "/nonexistent-home/.config/kordel/ports.conf");
+    for (const char* name : {"COM0", "COM", "COM10", "LPT1", "COMx", "", "/dev"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DevicePathFor(name), std::nullopt);
+    }
+    EXPECT_EQ(DevicePathFor(nullptr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kordel::platform::posix

@@ -1,0 +1,268 @@
+// The POSIX backend on pseudo-terminals: the test holds the master side, the backend opens the
+// slave as a serial port.
+#include "kordel/platform/posix/PosixBackend.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace kordel::platform::posix {
+namespace {
+
+class Pty {
+  public:
+    Pty() {
+        int slave = -1;
+        char name[256] = {};
+        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
+            path_ = name;
+            ::close(slave);  // the code under test opens the slave by its path
+        }
+    }
+    ~Pty() { CloseMaster(); }
+    void CloseMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+    const char* path() const { return path_.c_str(); }
+    int master() const { return master_; }
+    // What arrived on the master side within a short bounded wait.
+    std::string Drain() {
+        std::string out;
+        pollfd pfd{master_, POLLIN, 0};
+        while (::poll(&pfd, 1, 200) > 0 && (pfd.revents & POLLIN) != 0) {
+            char buf[64];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+            pfd.revents = 0;
+        }
+        return out;
+    }
+
+  private:
+    int master_ = -1;
+    std::string path_;
+};
+
+constexpr CommTimeouts kTimeout50{50, 1, 50, 1, 50};
+
+TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
+    Pty pty;
+    ASSERT_FALSE(std::string(pty.path()).empty());
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_GT(h, 2);
+    EXPECT_EQ(backend.OpenPath(pty.path()), kInvalidHandle);  // same process, second open
+
+    // Any other opener is held off by the lock, root included.
+    const int other = ::open(pty.path(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (other >= 0) {
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+    }
+    EXPECT_TRUE(backend.CloseHandle(h));
+    EXPECT_FALSE(backend.CloseHandle(h));
+    const Handle again = backend.OpenPath(pty.path());
+    EXPECT_NE(again, kInvalidHandle);
+    backend.CloseHandle(again);
+}
+
+// Whether a user other than root can open path now (as this process when it is not root, else
+// in a child that has become "nobody"); nullopt when no other user can be had here.
+std::optional<bool> OtherUserCanOpen(const std::string& path) {
+    if (::geteuid() != 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+TEST(PosixBackend, OtherUsersAreHeldOffOnlyWhileThePortIsOpen) {
+    Pty pty;
+    ::chmod(pty.path(), 0666);
+    const auto before = OtherUserCanOpen(pty.path());
+    if (!before.has_value() || !*before) {
+        GTEST_SKIP() << "no second user can open the pseudo-terminal here";
+    }
+    PosixBackend backend;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Handle h = backend.OpenPath(pty.path());
+        ASSERT_NE(h, kInvalidHandle);
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), false);  // TIOCEXCL
+        backend.CloseHandle(h);
+        EXPECT_EQ(OtherUserCanOpen(pty.path()), true);  // and not left behind on the terminal
+    }
+}
+
+TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
+    PosixBackend backend;
+    EXPECT_EQ(backend.OpenPath("/dev/null"), kInvalidHandle);
+    EXPECT_EQ(backend.OpenPath("/nonexistent/tty"), kInvalidHandle);
+    EXPECT_FALSE(backend.CloseHandle(0));
+    EXPECT_FALSE(backend.CloseHandle(1));
+    Dcb dcb;
+    EXPECT_FALSE(backend.GetCommState(0, dcb));
+    std::uint32_t count = 7;
+    std::uint8_t b = 0;
+    EXPECT_FALSE(backend.ReadFile(0, &b, 1, count));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    Dcb dcb;
+    ASSERT_TRUE(backend.GetCommState(h, dcb));
+    ASSERT_TRUE(backend.BuildCommDcb("2400,N,8,1", dcb));
+    EXPECT_TRUE(backend.SetCommState(h, dcb));
+    Dcb read;
+    ASSERT_TRUE(backend.GetCommState(h, read));
+    EXPECT_EQ(read.BaudRate, 2400u);
+    for (const char* mode : {"14400,E,7,2", "256000,N,8,1", "115200,M,8,1"}) {
+        SCOPED_TRACE(mode);
+        Dcb other = dcb;
+        ASSERT_TRUE(backend.BuildCommDcb(mode, other));
+        EXPECT_TRUE(backend.SetCommState(h, other));  // rates without a Bxxx constant too
+        ASSERT_TRUE(backend.GetCommState(h, read));
+        EXPECT_EQ(read, other);
+    }
+    ASSERT_TRUE(backend.SetCommState(h, dcb));
+    Dcb bad = dcb;
+    bad.ByteSize = 9;
+    EXPECT_FALSE(backend.SetCommState(h, bad));
+    ASSERT_TRUE(backend.SetCommTimeouts(h, kTimeout50));
+
+    // A pseudo-terminal has no modem lines: the calls fail, nothing else does.
+    std::uint32_t status = 99;
+    EXPECT_FALSE(backend.GetCommModemStatus(h, status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_FALSE(backend.EscapeCommFunction(h, kSetDtr));
+    EXPECT_FALSE(backend.EscapeCommFunction(h, kClrRts));
+    EXPECT_FALSE(backend.SetCommBreak(h));
+    EXPECT_FALSE(backend.ClearCommBreak(h));
+
+    std::uint32_t count = 0;
+    ASSERT_TRUE(backend.WriteFile(h,
+                                  "\x01\xFF"
+                                  "A",
+                                  3, count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(backend.TransmitCommChar(h, 0));
+    EXPECT_EQ(pty.Drain(), std::string("\x01\xFF"
+                                       "A\0",
+                                       4));
+
+    ASSERT_EQ(::write(pty.master(), "xyz", 3), 3);
+    char in[8] = {};
+    ASSERT_TRUE(backend.ReadFile(h, in, 3, count));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(std::string(in, 3), "xyz");
+
+    ASSERT_EQ(::write(pty.master(), "q", 1), 1);
+    ::usleep(20000);
+    EXPECT_TRUE(backend.PurgeComm(h, kPurgeRxClear));
+    ASSERT_TRUE(backend.ReadFile(h, in, 1, count));
+    EXPECT_EQ(count, 0u);  // dropped, and the read timed out
+    backend.CloseHandle(h);
+}
+
+TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    ASSERT_TRUE(backend.SetCommTimeouts(h, kTimeout50));
+    pty.CloseMaster();  // the cable is pulled
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::uint8_t b = 0;
+        std::uint32_t count = 9;
+        backend.ReadFile(h, &b, 1, count);
+        EXPECT_EQ(count, 0u);
+        // A lower bound only: the read must not come back before its time-out.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    }
+    backend.CloseHandle(h);
+}
+
+TEST(PosixBackend, AByteArrivingDuringTheWaitEndsTheWait) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    ASSERT_TRUE(backend.SetCommTimeouts(h, {5000, 1, 5000, 1, 5000}));
+    std::thread sender([&] {
+        ::usleep(20000);
+        ASSERT_EQ(::write(pty.master(), "k", 1), 1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::uint8_t b = 0;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(backend.ReadFile(h, &b, 1, count));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sender.join();
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(b, 'k');
+    // The read is woken by the byte, not by the end of its 5 s time-out.
+    EXPECT_LT(waited, std::chrono::milliseconds(4000));
+    backend.CloseHandle(h);
+}
+
+TEST(PosixBackend, OpensComNamesThroughTheEnvironment) {
+    Pty pty;
+    setenv("KORDEL_COM7", pty.path(), 1);
+    PosixBackend backend;
+    const Handle h = backend.OpenDevice("COM7");
+    EXPECT_NE(h, kInvalidHandle);
+    EXPECT_EQ(backend.OpenDevice("COM7"), kInvalidHandle);
+    backend.CloseHandle(h);
+    unsetenv("KORDEL_COM7");
+    EXPECT_EQ(backend.OpenDevice("COM10"), kInvalidHandle);
+}
+
+TEST(PosixBackend, CounterIsMonotonicMillisecondsAndBusyWaitHoldsItsLength) {
+    PosixBackend backend;
+    const std::uint32_t start = backend.TimeGetTime();
+    backend.BusyWait(start, 3);
+    EXPECT_GE(static_cast<std::uint32_t>(backend.TimeGetTime() - start), 3u);
+    const std::uint32_t now = backend.TimeGetTime();
+    backend.BusyWait(now, 0);  // one more reading, then back
+}
+
+}  // namespace
+}  // namespace kordel::platform::posix

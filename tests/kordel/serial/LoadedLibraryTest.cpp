@@ -1,0 +1,337 @@
+// The built libkordel.so loaded with dlopen, as a caller loads it, driving pseudo-terminals
+// named by KORDEL_COMn. Each test loads a fresh copy, so it starts from the values at load.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pseudo-terminal whose slave the library opens as COMn; the test holds the master.
+class Pty {
+  public:
+    explicit Pty(int com) : com_(com) {
+        int slave = -1;
+        char name[256] = {};
+        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
+            path_ = name;
+            ::close(slave);
+            setenv(Var().c_str(), path_.c_str(), 1);
+        }
+    }
+    ~Pty() {
+        CloseMaster();
+        unsetenv(Var().c_str());
+    }
+    void CloseMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+    void Write(const std::string& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the library sent, within a short bounded wait.
+    std::string Read(std::size_t wanted) const {
+        std::string out;
+        while (out.size() < wanted) {
+            pollfd pfd{master_, POLLIN, 0};
+            if (::poll(&pfd, 1, 1000) <= 0) {
+                break;
+            }
+            char buf[64];
+            const ssize_t n = ::read(master_, buf, std::min(sizeof buf, wanted - out.size()));
+            if (n <= 0) {
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    // True when another opener could take the device now (nobody holds its lock).
+    bool Free() const {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            return false;
+        }
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string Var() const { return "KORDEL_COM" + std::to_string(com_); }
+    int com_;
+    int master_ = -1;
+    std::string path_;
+};
+
+using IntFn = int32_t (*)();
+using IntIntFn = int32_t (*)(int32_t);
+using IntIntIntFn = int32_t (*)(int32_t, int32_t);
+using StrFn = int32_t (*)(const char*);
+using BufFn = int32_t (*)(char*);
+using VoidFn = void (*)();
+using VoidBufFn = void (*)(char*);
+using IxStrFn = int32_t (*)(int32_t, const char*);
+using IxBufFn = int32_t (*)(int32_t, char*);
+using IxVoidBufFn = void (*)(int32_t, char*);
+using DelayFn = void (*)(uint32_t);
+using TimeFn = double (*)();
+
+class LoadedLibrary : public ::testing::Test {
+  protected:
+    void SetUp() override { Load(); }
+    void TearDown() override { Unload(); }
+    void Load() {
+        lib_ = dlopen(KORDEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib_, nullptr) << dlerror();
+    }
+    void Unload() {
+        if (lib_ != nullptr) {
+            dlclose(lib_);
+            lib_ = nullptr;
+        }
+    }
+    template <typename Fn>
+    Fn Get(const char* name) {
+        void* symbol = dlsym(lib_, name);
+        EXPECT_NE(symbol, nullptr) << name;
+        return reinterpret_cast<Fn>(symbol);
+    }
+
+    void* lib_ = nullptr;
+};
+
+std::vector<std::string> VersionScriptNames() {
+    std::ifstream in(KORDEL_MAP_PATH);
+    std::vector<std::string> names;
+    std::string line;
+    bool global = false;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
+        }
+        line = line.substr(first);
+        if (line.rfind("global:", 0) == 0) {
+            global = true;
+        } else if (line.rfind("local:", 0) == 0) {
+            global = false;
+        } else if (global && line.back() == ';') {
+            names.push_back(line.substr(0, line.size() - 1));
+        }
+    }
+    return names;
+}
+
+TEST_F(LoadedLibrary, ExportsExactlyTheNamesOfTheVersionScript) {
+    const std::vector<std::string> names = VersionScriptNames();
+    ASSERT_GE(names.size(), 40u);
+    for (const std::string& name : names) {
+        EXPECT_NE(dlsym(lib_, name.c_str()), nullptr) << name;
+    }
+    for (const char* hidden : {"OPEN_COM", "CLOSE_COM", "SENDE", "EMPFANG", "_ZN6kordel3COME"}) {
+        EXPECT_EQ(dlsym(lib_, hidden), nullptr) << hidden;
+    }
+    const std::string command = std::string("nm -D --defined-only ") + KORDEL_LIBRARY_PATH;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        char address[64], type[8], name[400];
+        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) {
+            exported.insert(name);
+        }
+    }
+    EXPECT_EQ(exported, std::set<std::string>(names.begin(), names.end()));
+}
+
+TEST_F(LoadedLibrary, StartsFromTheValuesAtLoad) {
+    EXPECT_EQ(Get<IntIntFn>("STRLENGTH")(5), 14);
+    EXPECT_EQ(Get<IntIntIntFn>("IX_STRLENGTH")(7, 5), 14);
+    EXPECT_EQ(Get<IntIntFn>("TIMEOUT")(50), -1);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const auto counter = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    // T0 is 0: the stopwatch reads the counter itself.
+    const auto read = static_cast<uint32_t>(Get<IntFn>("TIMEREAD")());
+    EXPECT_LT(read - counter, 1000u);
+}
+
+TEST_F(LoadedLibrary, OpensAPseudoTerminalAndMovesBytes) {
+    Pty com1(1);
+    ASSERT_FALSE(com1.path().empty());
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+    EXPECT_FALSE(com1.Free());
+
+    com1.Write(std::string("\x00\x7F\xFF", 3));
+    EXPECT_EQ(Get<IntFn>("READBYTE")(), 0x00);
+    EXPECT_EQ(Get<IntFn>("READBYTE")(), 0x7F);
+    EXPECT_EQ(Get<IntFn>("READBYTE")(), 0xFF);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get<IntFn>("READBYTE")(), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    EXPECT_NE(Get<IntIntFn>("SENDBYTE")(321), 0);
+    EXPECT_EQ(Get<StrFn>("SENDSTRING")("hello"), 5);
+    EXPECT_EQ(com1.Read(6), "Ahello");
+
+    com1.Write("abc");
+    char buffer[8] = "     ";
+    EXPECT_EQ(Get<BufFn>("READSTRING")(buffer), 3);
+    EXPECT_STREQ(buffer, "abc  ");
+
+    Get<IntIntFn>("STRLENGTH")(4);
+    com1.Write("wxyz");
+    char text[16] = {};
+    Get<VoidBufFn>("STRREAD")(text);
+    EXPECT_STREQ(text, "wxyz");
+
+    // A pseudo-terminal has no modem lines: the line calls report the failure, nothing more.
+    EXPECT_EQ(Get<IntIntFn>("RTS")(1), 0);
+    EXPECT_EQ(Get<IntIntFn>("DTR")(1), 0);
+    EXPECT_EQ(Get<IntIntFn>("TXD")(1), 0);
+    EXPECT_EQ(Get<IntIntFn>("TXD")(0), 0);
+    EXPECT_EQ(Get<IxStrFn>("IX_OPENCOM")(5, "COM1:2400,N,8,1"), 0);  // held as the single port
+    EXPECT_EQ(Get<IntFn>("CTS")(), 0);
+    EXPECT_EQ(Get<IntFn>("DSR")(), 0);
+    EXPECT_EQ(Get<IntFn>("RI")(), 0);
+    EXPECT_EQ(Get<IntFn>("DCD")(), 0);
+    EXPECT_NE(Get<IntFn>("FLUSHIN")(), 0);
+    EXPECT_EQ(Get<IntIntFn>("TIMEOUT")(20), 100);
+    EXPECT_EQ(Get<IntIntFn>("TIMEOUTOLD")(30), 20);
+
+    Get<VoidFn>("CLOSECOM")();
+    EXPECT_TRUE(com1.Free());
+    EXPECT_EQ(Get<IntFn>("READBYTE")(), -1);
+}
+
+TEST_F(LoadedLibrary, ADeviceIsOpenInOnePlaceOnly) {
+    Pty com1(1), com2(2);
+    const auto opencom = Get<StrFn>("OPENCOM");
+    const auto ixOpencom = Get<IxStrFn>("IX_OPENCOM");
+    ASSERT_NE(ixOpencom(0, "COM1:9600,N,8,2"), 0);
+    EXPECT_EQ(ixOpencom(1, "COM1:9600,N,8,2"), 0);
+    EXPECT_EQ(opencom("COM1:9600,N,8,2"), 0);
+    ASSERT_EQ(opencom("COM2:2400,N,8,1"), 1);
+    EXPECT_EQ(ixOpencom(2, "COM2:2400,N,8,1"), 0);
+
+    // Another process cannot have it either.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(opencom("COM1:2400,N,8,1") == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(Get<IntIntFn>("IX_CLOSECOM")(0), 0);
+    EXPECT_TRUE(com1.Free());
+    EXPECT_NE(ixOpencom(1, "COM1:9600,N,8,2"), 0);
+}
+
+TEST_F(LoadedLibrary, NinePortsAtOnceThroughKordelComOneToNine) {
+    std::vector<std::unique_ptr<Pty>> ptys;
+    for (int n = 1; n <= 9; ++n) {
+        ptys.push_back(std::make_unique<Pty>(n));
+    }
+    const auto ixOpencom = Get<IxStrFn>("IX_OPENCOM");
+    std::set<int32_t> handles;
+    for (int slot = 0; slot < 8; ++slot) {
+        const std::string settings = "COM" + std::to_string(slot + 1) + ":19200,N,8,2";
+        const int32_t handle = ixOpencom(slot, settings.c_str());
+        EXPECT_NE(handle, 0) << settings;
+        handles.insert(handle);
+    }
+    EXPECT_EQ(handles.size(), 8u);
+    EXPECT_EQ(Get<StrFn>("OPENCOM")("COM9:2400,N,8,1"), 1);
+    ptys[4]->Write("Q");
+    EXPECT_EQ(Get<IntIntFn>("IX_READBYTE")(4), 'Q');
+    EXPECT_NE(Get<IntIntIntFn>("IX_SENDBYTE")(7, 'Z'), 0);
+    EXPECT_EQ(ptys[7]->Read(1), "Z");
+}
+
+TEST_F(LoadedLibrary, RefusedModeTextKeepsTheDeviceUntilClose) {
+    Pty com1(1);
+    EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,9,1"), 0);
+    EXPECT_FALSE(com1.Free());
+    Get<VoidFn>("CLOSECOM")();
+    EXPECT_TRUE(com1.Free());
+}
+
+TEST_F(LoadedLibrary, AnUnpluggedDeviceTimesOutInsteadOfSpinning) {
+    Pty com1(1);
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(Get<IntIntFn>("TIMEOUT")(30), 100);
+    com1.CloseMaster();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Get<IntFn>("READBYTE")(), -1);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    }
+    char text[16] = {};
+    Get<VoidBufFn>("STRREAD")(text);
+    EXPECT_STREQ(text, "Fehler");
+    EXPECT_EQ(Get<IntIntFn>("SENDBYTE")(1), 0);
+    Get<VoidFn>("CLOSECOM")();
+}
+
+TEST_F(LoadedLibrary, NullPointersFailWithoutACrash) {
+    Pty com1(1);
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+    EXPECT_EQ(Get<StrFn>("OPENCOM")(nullptr), 0);
+    EXPECT_EQ(Get<StrFn>("SENDSTRING")(nullptr), 0);
+    EXPECT_EQ(Get<BufFn>("READSTRING")(nullptr), 0);
+    Get<VoidBufFn>("STRREAD")(nullptr);
+    ASSERT_NE(Get<IxStrFn>("IX_OPENCOM")(0, nullptr), 1);
+    EXPECT_EQ(Get<IxStrFn>("IX_SENDSTRING")(0, nullptr), 0);
+    EXPECT_EQ(Get<IxBufFn>("IX_READSTRING")(0, nullptr), 0);
+    Get<IxVoidBufFn>("IX_STRREAD")(0, nullptr);
+    EXPECT_FALSE(com1.Free());  // a NULL open did nothing, not even the close
+}
+
+TEST_F(LoadedLibrary, UnloadingClosesAnOpenPort) {
+    Pty com1(1), com2(2);
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+    ASSERT_NE(Get<IxStrFn>("IX_OPENCOM")(3, "COM2:2400,N,8,1"), 0);
+    EXPECT_FALSE(com1.Free());
+    Unload();
+    EXPECT_TRUE(com1.Free());
+    EXPECT_TRUE(com2.Free());
+    Load();
+    EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+}
+
+TEST_F(LoadedLibrary, TimingOnTheRealCounter) {
+    Get<IntFn>("TIMEINIT")();
+    const int32_t first = Get<IntFn>("TIMEREAD")();
+    EXPECT_GE(first, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Get<DelayFn>("DELAY")(2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2));
+    EXPECT_GE(Get<IntFn>("TIMEREAD")() - first, 2);
+    EXPECT_GE(Get<TimeFn>("TIME")(), 0.002);
+}
+
+}  // namespace
