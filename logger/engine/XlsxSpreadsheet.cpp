@@ -90,8 +90,6 @@ std::vector<std::string> SplitFields(const std::string& line) {
     }
 }
 
-class AppImpl;
-
 class CharactersImpl : public Characters {
   public:
     CharactersImpl(std::shared_ptr<ChartModel> chart, std::string& text)
@@ -437,14 +435,14 @@ class WorksheetsImpl : public Worksheets {
 // The book holds worksheets only, so its sheets are its worksheets.
 class SheetsImpl : public Sheets {
   public:
-    explicit SheetsImpl(std::shared_ptr<WorksheetsImpl> worksheets)
-        : worksheets_(std::move(worksheets)) {}
-    int Count() override { return count_; }
+    SheetsImpl(std::shared_ptr<WorksheetsImpl> worksheets, const WorkbookModel& book)
+        : worksheets_(std::move(worksheets)), book_(book) {}
+    int Count() override { return static_cast<int>(book_.sheets.size()); }
     SheetPtr Item(int index) override { return worksheets_->Item(index); }
-    int count_ = 0;
 
   private:
-    std::shared_ptr<WorksheetsImpl> worksheets_;
+    std::shared_ptr<WorksheetsImpl> worksheets_;  // keeps book_ alive
+    const WorkbookModel& book_;
 };
 
 class WorkbookImpl : public Workbook {
@@ -455,10 +453,8 @@ class WorkbookImpl : public Workbook {
         return std::make_shared<WorksheetsImpl>(book_, context_);
     }
     SheetsPtr Sheets() override {
-        auto sheets =
-            std::make_shared<SheetsImpl>(std::make_shared<WorksheetsImpl>(book_, context_));
-        sheets->count_ = static_cast<int>(book_->sheets.size());
-        return sheets;
+        return std::make_shared<SheetsImpl>(std::make_shared<WorksheetsImpl>(book_, context_),
+                                            *book_);
     }
 
   private:
