@@ -1,0 +1,89 @@
+// The main window: every control at its designed place, the menus, and the wiring of each
+// control's event to the matching handler of the engine (TessaroForm).
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+namespace tessaro {
+
+class TessaroForm;
+
+// A check box with three states (2 greyed, set by code) that a user's click only turns on and
+// off, as the correction's check box behaves.
+class TwoWayCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    void nextCheckState() override;
+};
+
+class frmTessaro : public QMainWindow {
+  public:
+    frmTessaro();
+
+    // Connects every control and menu item to its handler on form, and closing the window to
+    // Form_Unload.
+    void Bind(TessaroForm& form);
+    // Set once the program is ending: closing the window then only closes it.
+    void SetEnding() { ending_ = true; }
+
+    QGroupBox* Frame1;
+    QLabel* lblValue;
+    QGroupBox* Frame2;
+    QLabel* lblConnection;
+    QPushButton* cmdConnect;
+    QPushButton* cmdDisconnect;
+    std::array<QRadioButton*, 2> optComport;
+    QLineEdit* txtLink;
+    QGroupBox* Frame3;
+    QLabel* Label1;
+    QLineEdit* txtInterval;
+    QLabel* Label2;
+    QLineEdit* txttmax;
+    QPushButton* cmdStart;
+    QPushButton* cmdStop;
+    TwoWayCheckBox* chkCook;
+    QLabel* Label3;
+    QLineEdit* txtCookA;
+    QLabel* Label4;
+    QLineEdit* txtCookB;
+    QGroupBox* Frame4;
+    QLabel* lbli;
+    QLabel* lblt;
+    QLabel* lbly;
+    QLabel* lbldy;
+    QLabel* lblMin;
+    QLabel* lblMax;
+
+    QMenu* mnuFile;
+    QAction* mnuExit;
+    QMenu* mnuCopy;
+    QAction* mnuCopyActualvalue;
+    QAction* mnuCopyLoggedData;
+    QAction* mnuCopyAddActual;
+    QMenu* mnuSpecial;
+    QAction* mnuViewClipboard;
+    QAction* mnuCreateEXCELdiagram;
+    QMenu* mnuOptions;
+    QAction* mnuDecSeparatorIsComma;
+    QAction* mnuAbout;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    TessaroForm* form_ = nullptr;
+    bool ending_ = false;
+};
+
+}  // namespace tessaro
