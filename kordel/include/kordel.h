@@ -79,7 +79,9 @@ KORDEL_API int32_t KORDEL_CALL VERSION(int32_t show);
  * it. On Linux there are no window messages: the keys are the bytes typed on the controlling
  * terminal. The first KBHIT, KBRESET or TASTE switches standard input, when it is a terminal and
  * the process is in its foreground, to unbuffered input without echo; its settings are put back
- * when the program exits or unloads the library. Without such a terminal no key is ever seen. */
+ * when the program exits, unloads the library, or is ended by Ctrl-C or another signal that it
+ * leaves at the default action (Ctrl-C keeps ending the program). Without such a terminal no
+ * key is ever seen (and TASTE never returns). */
 
 /* Forgets every key press (clears the non-exempt keys, their toggle states included). Dispatches
  * nothing. Returns 0. */

@@ -17,7 +17,7 @@ constexpr Rgb kNotConnected{192, 0, 0};
 // A pass that got no reading may have taken no time at all (port not open: every READBYTE
 // fails at once); before the next pass the loop then waits this long for window events, so
 // that it does not keep a processor busy. A click ends the wait at once.
-constexpr int kIdleWaitMs = 50;
+constexpr int kIdleWaitMs = 100;
 
 }  // namespace
 

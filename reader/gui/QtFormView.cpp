@@ -25,7 +25,23 @@ QString ToQString(std::string_view text) {
 
 }  // namespace
 
-QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {}
+namespace {
+constexpr std::string_view kByteMonitor = "txtLink";
+constexpr int kByteMonitorMs = 250;
+}  // namespace
+
+QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {
+    monitorTimer_.setSingleShot(true);
+    QObject::connect(&monitorTimer_, &QTimer::timeout, [this] { ShowByteMonitor(); });
+}
+
+void QtFormView::ShowByteMonitor() {
+    if (!monitorPending_)
+        return;
+    monitorPending_ = false;
+    window_.txtLink->setText(monitorText_);
+    monitorTimer_.start(kByteMonitorMs);  // the next text waits at least this long
+}
 
 QtFormView::~QtFormView() = default;
 
@@ -41,6 +57,8 @@ QObject* QtFormView::Find(std::string_view control) const {
 }
 
 std::string QtFormView::Text(std::string_view control) const {
+    if (control == kByteMonitor && monitorPending_)
+        return monitorText_.toStdString();
     QObject* o = Find(control);
     QString text;
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
@@ -62,6 +80,13 @@ std::string QtFormView::Text(std::string_view control) const {
 void QtFormView::SetText(std::string_view control, std::string_view text) {
     QObject* o = Find(control);
     const QString t = ToQString(text);
+    if (control == kByteMonitor) {
+        monitorText_ = t;
+        monitorPending_ = true;
+        if (!monitorTimer_.isActive())
+            ShowByteMonitor();
+        return;
+    }
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
         e->setText(t);  // raises textChanged, and so the box's Change handler
     } else if (auto* l = qobject_cast<QLabel*>(o)) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,11 +35,17 @@ class QtFormView : public FormView {
 
   private:
     QObject* Find(std::string_view control) const;
+    void ShowByteMonitor();
 
     frmTessaro& window_;
     QtEventPump& pump_;
     std::unique_ptr<frmClipboard> viewer_;
     mutable std::unordered_map<std::string, QObject*> cache_;
+    // The byte monitor is written after every byte read; the box shows the latest text at most
+    // 250 ms late, so that it is not redrawn hundreds of times a second.
+    QTimer monitorTimer_;
+    QString monitorText_;
+    bool monitorPending_ = false;
 };
 
 }  // namespace tessaro

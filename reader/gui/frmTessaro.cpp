@@ -77,9 +77,9 @@ frmTessaro::frmTessaro() {
     setWindowTitle("Read Tessaro  V1.0 Beta");
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    // Design fonts are the system's default at 8 points, the size the places were drawn for.
-    QFont font = client->font();
-    font.setPointSize(8);
+    // The places were drawn for a sans-serif face of 8 points with Arial's widths.
+    QFont font("Arial", 8);
+    font.setStyleHint(QFont::SansSerif);
     client->setFont(font);
     setCentralWidget(client);
 

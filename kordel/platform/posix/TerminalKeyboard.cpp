@@ -1,11 +1,12 @@
 #include "kordel/platform/posix/TerminalKeyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 namespace kordel::platform::posix {
 
@@ -23,10 +24,50 @@ constexpr std::uint8_t kVkOem1 = 0xBA;  // the key of ";" on a US layout; every 
 termios saved;
 bool restoreAtExit = false;
 
+// Signals that end a process by default: while the terminal is changed, the ones the program
+// left at their default get a handler that puts the terminal back and then ends the process
+// as the default would. Signals the program handles itself are left alone.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+bool handled[std::size(kEndingSignals)] = {};
+
+void OnEndingSignal(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);  // async-signal-safe
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+void HandleEndingSignals() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction current = {};
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
+            (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction ours = {};
+        ours.sa_handler = OnEndingSignal;
+        sigemptyset(&ours.sa_mask);
+        handled[i] = ::sigaction(kEndingSignals[i], &ours, nullptr) == 0;
+    }
+}
+
 void RestoreTerminal() {
-    if (restoreAtExit) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        restoreAtExit = false;
+    if (!restoreAtExit) {
+        return;
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    restoreAtExit = false;
+    // The handler lives in this library, which may be about to be unloaded.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        struct sigaction current = {};
+        if (handled[i] && ::sigaction(kEndingSignals[i], nullptr, &current) == 0 &&
+            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == OnEndingSignal) {
+            struct sigaction fallback = {};
+            fallback.sa_handler = SIG_DFL;
+            ::sigaction(kEndingSignals[i], &fallback, nullptr);
+        }
+        handled[i] = false;
     }
 }
 
@@ -80,6 +121,7 @@ void TerminalKeyboard::Watch() {
         return;
     }
     restoreAtExit = true;
+    HandleEndingSignals();
     // Runs at exit, and at dlclose for a library that registered it.
     static const bool registered = std::atexit(RestoreTerminal) == 0;
     (void)registered;

@@ -5,7 +5,9 @@
 // byte that TakeKey() reads marks the virtual-key code it stands for in the table. Watch()
 // switches standard input to unbuffered input without echo only when it is a terminal and this
 // process is in its foreground (a background process would be stopped by the change); the
-// terminal's settings are put back when the program exits or the library is unloaded.
+// terminal's settings are put back when the program exits, when the library is unloaded, and
+// when Ctrl-C or another signal ends the process (for the signals the program leaves at their
+// default action).
 #pragma once
 
 #include <cstdint>

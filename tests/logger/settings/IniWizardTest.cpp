@@ -35,7 +35,11 @@ TEST_F(IniWizardTest, AProgramFolderThatCannotBeWrittenUsesTheConfigFolder) {
 class MainWindowSettings : public TempFolderTest {
   protected:
     FakeWorld w;
-    IniWizard wizard{PathOf("tessaro"), {}};
+    IniWizard wizard{"", {}};
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        wizard = IniWizard(PathOf("tessaro"), {});
+    }
     void Load() { wizard.LoadFormSettings(w.view, frmTessaroControls()); }
     std::size_t Corrupt() const {
         std::size_t n = 0;

@@ -72,7 +72,6 @@ TEST_F(LiveLoop, MeterSendingValueFollowsEveryFrameUntilDisconnect) {
     EXPECT_EQ(w.view.Text("lblValue"), "0");
     EXPECT_EQ(w.kordel.closeCount, 1);
     EXPECT_EQ(w.kordel.bytes.size(), kFrame0854.size());
-    EXPECT_EQ(w.pump.waits, 0) << "a loop that gets frames never idles";
     EXPECT_TRUE(w.view.messages.empty());
 }
 

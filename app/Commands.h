@@ -1,0 +1,9 @@
+// The subcommands of tessaro-cli. Each gets the arguments after its own name (argv[0] is the
+// subcommand's name) and returns the program's exit status.
+#pragma once
+
+namespace tessaro {
+
+int RunRead(int argc, char** argv);  // ReadCommand.cpp
+
+}  // namespace tessaro

@@ -1,0 +1,99 @@
+#include "app/ConsoleView.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "reader/engine/TessaroForm.h"
+
+namespace tessaro {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnStopSignal(int) {
+    gInterrupted = 1;
+}
+
+}  // namespace
+
+std::string ConsoleView::Text(std::string_view control) const {
+    auto it = texts_.find(control);
+    return it == texts_.end() ? std::string() : it->second;
+}
+
+void ConsoleView::SetText(std::string_view control, std::string_view text) {
+    auto& slot = texts_[std::string(control)];
+    if (slot == text)
+        return;
+    slot = std::string(text);
+    if (form == nullptr)
+        return;
+    if (control == "txtCookA")
+        form->txtCookA_Change();
+    if (control == "txtCookB")
+        form->txtCookB_Change();
+}
+
+int ConsoleView::Value(std::string_view control) const {
+    auto it = values_.find(control);
+    return it == values_.end() ? 0 : it->second;
+}
+
+void ConsoleView::SetValue(std::string_view control, int value) {
+    auto& slot = values_[std::string(control)];
+    bool changed = slot != value;
+    slot = value;
+    if (value != 0 && control == "optComport(0)")
+        values_["optComport(1)"] = 0;
+    if (value != 0 && control == "optComport(1)")
+        values_["optComport(0)"] = 0;
+    if (changed && form != nullptr && control == "chkCook")
+        form->chkCook_Click();
+}
+
+int ConsoleView::MsgBox(std::string_view prompt, int style, std::string_view title) {
+    std::string_view caption = title.empty() ? std::string_view("Tessaro") : title;
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(prompt.size()), prompt.data());
+    return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
+}
+
+void ConsoleView::EndProgram() {
+    if (pump != nullptr)
+        pump->SetEnding();
+}
+
+void ConsolePump::InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool ConsolePump::Interrupted() {
+    return gInterrupted != 0;
+}
+
+void ConsolePump::DoEvents() {
+    if (gInterrupted != 0 && !interruptHandled_) {
+        interruptHandled_ = true;
+        if (onInterrupt)
+            onInterrupt();
+    }
+}
+
+void ConsolePump::WaitForEvents(int maxMs) {
+    if (maxMs > 0 && gInterrupted == 0) {
+        timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
+        nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
+    }
+    DoEvents();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,76 @@
+// The console's stand-ins for the window: a view that keeps the controls' state (and raises
+// their handlers as the window does), an event pump that turns SIGINT and SIGTERM into a
+// clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "reader/engine/Interfaces.h"
+
+namespace tessaro {
+
+class TessaroForm;
+class ConsolePump;
+
+class ConsoleView : public FormView {
+  public:
+    TessaroForm* form = nullptr;  // whose Change and Click handlers the controls raise
+    ConsolePump* pump = nullptr;  // told when the program ends
+    int yesNoAnswer = vbNo;       // the answer to every Yes/No question (nobody is asked)
+
+    std::string Text(std::string_view control) const override;
+    void SetText(std::string_view control, std::string_view text) override;
+    int Value(std::string_view control) const override;
+    void SetValue(std::string_view control, int value) override;
+    void SetForeColor(std::string_view, Rgb) override {}
+    // Writes the prompt to standard error and answers OK, or yesNoAnswer for a question.
+    int MsgBox(std::string_view prompt, int style, std::string_view title = {}) override;
+    void ShowClipboardViewer(std::string_view) override {}
+    void EndProgram() override;
+
+  private:
+    std::map<std::string, std::string, std::less<>> texts_{
+        {"lblValue", "0"},    {"lblConnection", "DISCONNECTED"},
+        {"txtInterval", "1"}, {"txttmax", "10000"},
+        {"txtCookA", "1"},    {"txtCookB", "0"},
+    };
+    std::map<std::string, int, std::less<>> values_{
+        {"chkCook", 0},
+        {"optComport(0)", 1},
+        {"optComport(1)", 0},
+    };
+};
+
+class ConsolePump : public EventPump {
+  public:
+    // Catches SIGINT and SIGTERM from now on; the next pump runs onInterrupt once.
+    static void InstallSignalHandlers();
+    static bool Interrupted();
+
+    std::function<void()> onInterrupt;
+
+    void DoEvents() override;
+    // Sleeps up to maxMs (a signal ends the wait early), then pumps.
+    void WaitForEvents(int maxMs) override;
+    bool Ending() const override { return ending_; }
+    void SetEnding() { ending_ = true; }
+
+  private:
+    bool ending_ = false;
+    bool interruptHandled_ = false;
+};
+
+class ConsoleClipboard : public Clipboard {
+  public:
+    void Clear() override { text_.clear(); }
+    std::string GetText() override { return text_; }
+    void SetText(const std::string& text) override { text_ = text; }
+
+  private:
+    std::string text_;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,113 @@
+#include "app/KordelLibrary.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessaro {
+namespace {
+
+// The exports' C signatures (kordel/include/kordel.h); on Windows they are stdcall.
+using OpenComFn = std::int32_t (*)(const char*);
+using ReadByteFn = std::int32_t (*)();
+using CloseComFn = void (*)();
+using TimeInitFn = std::int32_t (*)();
+using TimeReadFn = std::int32_t (*)();
+
+template <typename Fn>
+Fn As(void* p) {
+    return reinterpret_cast<Fn>(p);
+}
+
+}  // namespace
+
+KordelLibrary::KordelLibrary(FatalError onFatal, std::vector<std::string> searchDirs)
+    : onFatal_(std::move(onFatal)), searchDirs_(std::move(searchDirs)) {
+    if (searchDirs_.empty()) {
+        std::string dir = ExecutableDir();
+        if (!dir.empty())
+            searchDirs_.push_back(dir);
+    }
+}
+
+std::string KordelLibrary::ExecutableDir() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(path, static_cast<std::size_t>(n));
+    auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+void KordelLibrary::Fail(const std::string& message) {
+    if (onFatal_) {
+        onFatal_(message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    std::exit(EXIT_FAILURE);
+}
+
+void* KordelLibrary::Bind(const char* name, void*& slot) {
+    if (slot != nullptr)
+        return slot;
+    if (handle_ == nullptr) {
+        std::string looked;
+        std::string lastError;
+        auto attempt = [&](const std::string& file) {
+            handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle_ != nullptr) {
+                loadedFrom_ = file;
+                return true;
+            }
+            if (const char* e = dlerror())
+                lastError = e;
+            return false;
+        };
+        for (const auto& dir : searchDirs_) {
+            if (attempt(dir + "/" + kFileName))
+                break;
+            looked += dir + ", ";
+        }
+        // A bare name makes the dynamic loader search the system's library path.
+        if (handle_ == nullptr && !attempt(kFileName) && !attempt(std::string(kFileName) + ".1")) {
+            Fail(std::string("Cannot load the KORDEL library: ") + kFileName +
+                 " was looked for in " + looked + "then on the system's library path (" +
+                 lastError + ").");
+        }
+    }
+    dlerror();
+    slot = dlsym(handle_, name);
+    if (slot == nullptr) {
+        Fail("The KORDEL library " + loadedFrom_ + " has no function " + name + ".");
+    }
+    return slot;
+}
+
+int KordelLibrary::OPENCOM(const std::string& settings) {
+    // The library reads the caller's own 8-bit, zero-terminated copy and keeps no pointer to it.
+    std::string copy = settings;
+    return As<OpenComFn>(Bind("OPENCOM", opencom_))(copy.c_str());
+}
+
+int KordelLibrary::READBYTE() {
+    return As<ReadByteFn>(Bind("READBYTE", readbyte_))();
+}
+
+void KordelLibrary::CLOSECOM() {
+    As<CloseComFn>(Bind("CLOSECOM", closecom_))();
+}
+
+void KordelLibrary::TIMEINIT() {
+    As<TimeInitFn>(Bind("TIMEINIT", timeinit_))();
+}
+
+std::int32_t KordelLibrary::TIMEREAD() {
+    return As<TimeReadFn>(Bind("TIMEREAD", timeread_))();
+}
+
+}  // namespace tessaro

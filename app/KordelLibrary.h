@@ -1,0 +1,55 @@
+// KORDEL bound at run time: the library is looked for beside the executable first, then on the
+// system's library path; each function is bound on its first call. A library that cannot be
+// loaded or a function it lacks is fatal: the message says what was missing and where it was
+// looked for, the fatal-error callback shows it, and the program ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader/engine/Interfaces.h"
+
+namespace tessaro {
+
+class KordelLibrary : public KordelFunctions {
+  public:
+    using FatalError = std::function<void(const std::string& message)>;
+
+    // onFatal shows the message (the program ends when it returns). searchDirs are tried in
+    // order before the system's library path; by default the executable's own folder.
+    explicit KordelLibrary(FatalError onFatal, std::vector<std::string> searchDirs = {});
+    KordelLibrary(const KordelLibrary&) = delete;
+    KordelLibrary& operator=(const KordelLibrary&) = delete;
+
+    int OPENCOM(const std::string& settings) override;
+    int READBYTE() override;
+    void CLOSECOM() override;
+    void TIMEINIT() override;
+    std::int32_t TIMEREAD() override;
+
+    // The file that was loaded, empty before the first call.
+    const std::string& LoadedFrom() const { return loadedFrom_; }
+
+    // The folder of the running executable (from /proc/self/exe), empty if unknown.
+    static std::string ExecutableDir();
+
+    static constexpr const char* kFileName = "libkordel.so";
+
+  private:
+    void* Bind(const char* name, void*& slot);
+    [[noreturn]] void Fail(const std::string& message);
+
+    FatalError onFatal_;
+    std::vector<std::string> searchDirs_;
+    void* handle_ = nullptr;
+    std::string loadedFrom_;
+    void* opencom_ = nullptr;
+    void* readbyte_ = nullptr;
+    void* closecom_ = nullptr;
+    void* timeinit_ = nullptr;
+    void* timeread_ = nullptr;
+};
+
+}  // namespace tessaro

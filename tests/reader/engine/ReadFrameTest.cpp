@@ -1,0 +1,171 @@
+// ReadFrame fed scripted bytes, time-outs, stop requests and the program's end at chosen pumps.
+#include <gtest/gtest.h>
+
+#include "tests/support/FakeWorld.h"
+
+namespace tessaro {
+namespace {
+
+using testing::FakeKordel;
+using testing::FakePump;
+using testing::FakeView;
+
+constexpr int T = -1;  // a read time-out
+
+// 1.234 V DC.
+const std::vector<int> kFrame = {0x17, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F,
+                                 0x82, 0x97, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8};
+const std::string kFrameText = "705DB1F2700048";
+
+struct Reader {
+    FakeKordel kordel;
+    FakePump pump;
+    FakeView view;
+    mTessaro reader{kordel, pump, view};
+    std::vector<std::string> monitor;  // txtLink after every READBYTE
+    Reader() {
+        kordel.portOpen = true;
+        pump.each = [this](int) {
+            if (kordel.reads > 0)
+                monitor.push_back(view.Text("txtLink"));
+        };
+    }
+    std::vector<int> Cells() const { return {reader.FrameBytes.begin(), reader.FrameBytes.end()}; }
+};
+
+std::vector<int> CellsOf(std::vector<int> nibbles) {
+    std::vector<int> cells(16, 0);
+    for (std::size_t i = 0; i < nibbles.size(); ++i)
+        cells[i + 1] = nibbles[i];
+    return cells;
+}
+
+TEST(ReadFrame, CollectsACompleteFrame) {
+    Reader r;
+    r.kordel.FeedRange(kFrame);
+    EXPECT_EQ(r.reader.ReadFrame(), kFrameText);
+    EXPECT_EQ(r.kordel.reads, 14);
+    EXPECT_EQ(r.pump.pumps, 14);  // one pump before every byte
+    EXPECT_EQ(r.Cells(), CellsOf({7, 0, 5, 13, 11, 1, 15, 2, 7, 0, 0, 0, 4, 8}));
+}
+
+TEST(ReadFrame, SkipsToTheFirstFrameStart) {
+    Reader r;
+    r.kordel.Feed({0x9B, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8});  // the tail of a frame
+    r.kordel.FeedRange(kFrame);
+    EXPECT_EQ(r.reader.ReadFrame(), kFrameText);
+    EXPECT_EQ(r.kordel.reads, 20);
+}
+
+TEST(ReadFrame, CountsConsecutiveTimeOuts) {
+    Reader tenThenByte;
+    for (int i = 0; i < 10; ++i)
+        tenThenByte.kordel.Feed({T});
+    tenThenByte.kordel.FeedRange(kFrame);
+    EXPECT_EQ(tenThenByte.reader.ReadFrame(), kFrameText);
+
+    Reader eleven;  // after a partly collected frame
+    eleven.kordel.Feed({0x17, 0x20, 0x35});
+    for (int i = 0; i < 11; ++i)
+        eleven.kordel.Feed({T});
+    eleven.kordel.FeedRange(kFrame);
+    EXPECT_EQ(eleven.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(eleven.kordel.reads, 14);
+
+    Reader silent;
+    EXPECT_EQ(silent.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(silent.kordel.reads, 11);
+    EXPECT_EQ(silent.kordel.now, 11 * 101);
+}
+
+TEST(ReadFrame, TimeOutsInsideAFrameFillPositions) {
+    Reader r;
+    r.kordel.Feed({0x17, 0x20, 0x35, 0x4D, 0x5B, T, T, T, 0x61, 0x7F, 0x82, 0x97, 0xA0, 0xB0});
+    EXPECT_EQ(r.reader.ReadFrame(), "705DBFFF1F2700");
+    EXPECT_EQ(r.Cells(), CellsOf({7, 0, 5, 13, 11, 15, 15, 15, 1, 15, 2, 7, 0, 0}));
+}
+
+TEST(ReadFrame, AFrameStartRestartsTheCollection) {
+    Reader r;
+    r.kordel.Feed({0x17, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F, 0x82, 0x97, 0x1F});
+    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 1, kFrame.end()));
+    // The text keeps what came before the restart; the cells are those of the new frame.
+    EXPECT_EQ(r.reader.ReadFrame(), "705DB1F27F05DB1F2700048");
+    EXPECT_EQ(r.Cells(), CellsOf({15, 0, 5, 13, 11, 1, 15, 2, 7, 0, 0, 0, 4, 8}));
+}
+
+TEST(ReadFrame, ByteOneSynchronisesWithoutText) {
+    Reader r;
+    r.kordel.Feed({0x01});
+    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 1, kFrame.end()));
+    EXPECT_EQ(r.reader.ReadFrame(), "05DB1F2700048");
+    EXPECT_EQ(r.reader.FrameBytes[1], 1);
+}
+
+TEST(ReadFrame, ByteMonitorShowsEveryValue) {
+    Reader r;
+    r.kordel.Feed({0x05, 0x1A, T, 0x00, 0xFF});
+    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 4, kFrame.end()));
+    r.reader.ReadFrame();
+    ASSERT_GE(r.monitor.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(r.monitor.begin(), r.monitor.begin() + 5),
+              (std::vector<std::string>{"5", "1A", "FFFF", "0", "FF"}));
+    EXPECT_EQ(r.view.Text("txtLink"), "E8");
+}
+
+TEST(ReadFrame, StopRequests) {
+    Reader before;  // made before the call: no read at all
+    before.reader.StopReading();
+    EXPECT_EQ(before.reader.ReadFrame(), "STOP");
+    EXPECT_EQ(before.kordel.reads, 0);
+
+    Reader during;  // made in the third pump: that iteration still reads its byte
+    during.kordel.FeedRange(kFrame);
+    during.pump.at[3] = [&] {
+        during.reader.StopReading();
+        during.reader.ClosePort();
+    };
+    EXPECT_EQ(during.reader.ReadFrame(), "STOP");
+    EXPECT_EQ(during.kordel.reads, 3);
+    EXPECT_EQ(during.kordel.closeCount, 1);
+    EXPECT_EQ(during.view.Text("txtLink"), "FFFF");  // the closed port answered at once
+
+    Reader completing;  // the byte read after the request completes the frame
+    completing.kordel.FeedRange(kFrame);
+    completing.pump.at[14] = [&] { completing.reader.StopReading(); };
+    EXPECT_EQ(completing.reader.ReadFrame(), kFrameText);
+}
+
+TEST(ReadFrame, ReturnsAtOnceWhenTheProgramEnds) {
+    Reader r;
+    r.kordel.FeedRange(kFrame);
+    r.pump.at[4] = [&] { r.pump.ending = true; };
+    EXPECT_EQ(r.reader.ReadFrame(), "STOP");
+    EXPECT_EQ(r.kordel.reads, 3);
+}
+
+TEST(ReadFrame, WaitsInsteadOfSpinningOnAClosedPort) {
+    Reader r;
+    r.kordel.portOpen = false;
+    EXPECT_EQ(r.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(r.kordel.reads, 11);
+    EXPECT_EQ(r.pump.pumps, 11);
+    EXPECT_GT(r.pump.waits, 0);  // every instant failure is followed by a bounded wait
+}
+
+TEST(ReadFrame, NestedReadsKeepTheirOwnCounters) {
+    Reader r;
+    // The outer read gets two bytes; a handler in its third pump runs a whole read of its own.
+    r.kordel.Feed({0x17, 0x20});
+    std::string inner;
+    r.pump.at[3] = [&] {
+        r.kordel.FeedRange(kFrame);
+        inner = r.reader.ReadFrame();
+        r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 2, kFrame.end()));
+    };
+    EXPECT_EQ(r.reader.ReadFrame(), kFrameText);
+    EXPECT_EQ(inner, kFrameText);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,235 @@
+// tessaro-sim: a multimeter on a pseudo-terminal. It prints the path of the slave side (and can
+// link a fixed path to it), then sends 14-byte display frames at the meter's pace: one byte
+// every 4.17 ms (ten bits at 2400 baud), one frame per period. While no program has the slave
+// open, the frames go nowhere, as on a cable nobody listens to; a reader that closes and opens
+// the port again gets the frames sent from then on.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "tools/sim/FrameSource.h"
+
+namespace {
+
+constexpr long kByteNanos = 4166667;  // 10 bits at 2400 baud
+
+volatile std::sig_atomic_t gStop = 0;
+extern "C" void OnStop(int) {
+    gStop = 1;
+}
+
+constexpr const char* kUsage =
+    "usage: tessaro-sim [--link PATH] [--display LCD [--symbols \"S ...\"] | --demo | --silent]\n"
+    "                   [--noise N] [--cut N] [--period MS] [--frames N] [--seed N]\n"
+    "\n"
+    "Simulates the multimeter on a pseudo-terminal and prints the path of its slave side.\n"
+    "Point Tessaro at it with KORDEL_COM1=<path>.\n"
+    "  --link PATH       also make PATH a symbolic link to the slave side (an existing\n"
+    "                    link is replaced; removed again at exit)\n"
+    "  --display LCD     a fixed display: an optional -, four digits (0-9, _ blank, L) and\n"
+    "                    a . between two digits where a decimal point is lit: -1.234, _0L._\n"
+    "  --symbols \"S ...\" what is lit beside the digits: prefixes k n u M m, units V A Ohm F\n"
+    "                    Hz %, annunciators AC DC delta; for example \"m V DC\"\n"
+    "  --demo            a slowly changing value, 0.500 to 4.500 V DC (the default)\n"
+    "  --silent          send nothing, like a meter switched off\n"
+    "  --noise N         after every N-th frame, send 1 to 5 random bytes\n"
+    "  --cut N           cut every N-th frame off after 1 to 13 bytes\n"
+    "  --period MS       one frame every MS milliseconds, 60 or more (default 300)\n"
+    "  --frames N        exit after N frames (default: run until SIGINT or SIGTERM)\n"
+    "  --seed N          seed of the noise and cut lengths (default 1)\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "tessaro-sim: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool ParseNumber(const char* text, long minimum, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= minimum;
+}
+
+timespec Add(timespec t, long nanos) {
+    t.tv_nsec += nanos;
+    while (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+double Seconds(const timespec& from, const timespec& to) {
+    return static_cast<double>(to.tv_sec - from.tv_sec) +
+           static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
+}
+
+// Sleeps until the deadline; false when a stop signal came first.
+bool SleepUntil(const timespec& deadline) {
+    while (gStop == 0) {
+        int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (rc == 0)
+            return true;
+        if (rc != EINTR)
+            return false;
+    }
+    return false;
+}
+
+// Sends one byte if a reader has the slave open (no hang-up on the master); whatever the reader
+// sends is read and dropped, so it can never block.
+void SendByte(int master, std::uint8_t byte) {
+    pollfd p{master, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 0) < 0)
+        return;
+    if (p.revents & POLLHUP)
+        return;
+    if (p.revents & POLLIN) {
+        char sink[256];
+        while (read(master, sink, sizeof sink) > 0) {
+        }
+    }
+    if (p.revents & POLLOUT) {
+        ssize_t n = write(master, &byte, 1);
+        (void)n;  // EAGAIN (nobody reads) or EIO (the reader just closed): the byte is lost
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tessaro::sim::Options options;
+    std::string link;
+    long periodMs = 300;
+    long frameLimit = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        long number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--link" && hasValue) {
+            link = argv[++i];
+        } else if (arg == "--display" && hasValue) {
+            options.mode = tessaro::sim::Options::Mode::Fixed;
+            options.display.lcd = argv[++i];
+        } else if (arg == "--symbols" && hasValue) {
+            options.display.symbols = argv[++i];
+        } else if (arg == "--demo") {
+            options.mode = tessaro::sim::Options::Mode::Demo;
+        } else if (arg == "--silent") {
+            options.mode = tessaro::sim::Options::Mode::Silent;
+        } else if (arg == "--noise" && hasValue && ParseNumber(argv[++i], 0, number)) {
+            options.noiseEvery = static_cast<int>(number);
+        } else if (arg == "--cut" && hasValue && ParseNumber(argv[++i], 0, number)) {
+            options.cutEvery = static_cast<int>(number);
+        } else if (arg == "--period" && hasValue && ParseNumber(argv[++i], 60, number)) {
+            periodMs = number;
+        } else if (arg == "--frames" && hasValue && ParseNumber(argv[++i], 1, number)) {
+            frameLimit = number;
+        } else if (arg == "--seed" && hasValue && ParseNumber(argv[++i], 0, number)) {
+            options.seed = static_cast<unsigned>(number);
+        } else {
+            return Usage("unknown option or bad value: " + arg);
+        }
+    }
+
+    std::unique_ptr<tessaro::sim::FrameSource> source;
+    try {
+        source = std::make_unique<tessaro::sim::FrameSource>(options);
+    } catch (const std::invalid_argument& e) {
+        return Usage(e.what());
+    }
+
+    int master = -1, slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetispeed(&raw, B2400);
+    cfsetospeed(&raw, B2400);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+        std::fprintf(stderr, "tessaro-sim: cannot open a pseudo-terminal: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    std::string slavePath = ttyname(slave) != nullptr ? ttyname(slave) : "";
+    // The simulator keeps only the master: the slave is the reader's.
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    if (!link.empty()) {
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "tessaro-sim: %s exists and is not a symbolic link\n",
+                         link.c_str());
+            return 1;
+        }
+        std::string temporary = link + ".tmp" + std::to_string(getpid());
+        unlink(temporary.c_str());
+        if (symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
+            rename(temporary.c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "tessaro-sim: cannot link %s: %s\n", link.c_str(),
+                         std::strerror(errno));
+            unlink(temporary.c_str());
+            return 1;
+        }
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", slavePath.c_str());
+    std::fflush(stdout);
+
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (long index = 0; gStop == 0 && (frameLimit < 0 || index < frameLimit); ++index) {
+        timespec slot = Add(start, 0);
+        long long offset = static_cast<long long>(index) * periodMs * 1000000LL;
+        slot.tv_sec += static_cast<time_t>(offset / 1000000000LL);
+        slot = Add(slot, static_cast<long>(offset % 1000000000LL));
+        auto bytes = source->Next(index, Seconds(start, slot));
+        timespec deadline = slot;
+        for (std::uint8_t byte : bytes) {
+            if (!SleepUntil(deadline))
+                break;
+            SendByte(master, byte);
+            deadline = Add(deadline, kByteNanos);
+        }
+        if (gStop == 0 && index + 1 == frameLimit)
+            SleepUntil(deadline);
+    }
+    // Let the last bytes reach a reader before the pseudo-terminal goes away.
+    if (gStop == 0) {
+        timespec linger{};
+        clock_gettime(CLOCK_MONOTONIC, &linger);
+        SleepUntil(Add(linger, 200000000L));
+    }
+
+    if (!link.empty()) {
+        char target[4096];
+        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath)
+            unlink(link.c_str());
+    }
+    close(master);
+    return 0;
+}
