@@ -14,6 +14,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"read", tessaro::RunRead, "print the meter's readings, one line per frame"},
+    {"log", tessaro::RunLog, "run one data-logger series, printing each line as it is logged"},
 };
 
 int Usage(FILE* out) {

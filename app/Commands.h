@@ -5,5 +5,6 @@
 namespace tessaro {
 
 int RunRead(int argc, char** argv);  // ReadCommand.cpp
+int RunLog(int argc, char** argv);   // LogCommand.cpp
 
 }  // namespace tessaro

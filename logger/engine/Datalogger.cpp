@@ -77,18 +77,21 @@ void TessaroForm::Datalogger() {
 
         kordel.TIMEINIT();
         std::int32_t E = 0;
+        std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            const std::int32_t before = E;
             y = reader.DecodeReading();
             if (pump.Ending())
                 return;
             Cook(y);
             DisplayValue(y);
             E = kordel.TIMEREAD();
-            if (E <= dtms && E == before) {
+            if (E <= dtms && E == roundStart) {
                 pump.WaitForEvents(kIdleWaitMs);
                 if (pump.Ending())
                     return;
+                roundStart = kordel.TIMEREAD();
+            } else {
+                roundStart = E;
             }
         } while (E <= dtms);
         T += E;

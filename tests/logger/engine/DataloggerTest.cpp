@@ -143,29 +143,73 @@ TEST(Datalogger, StartDuringASeriesRestartsOnlyTheText) {
     EXPECT_EQ(w.form.CookA, 2);
 }
 
-TEST(Datalogger, DisconnectFlagEndsTheSeriesAfterTheWaitWithoutSpinning) {
+// START, then CONNECT: the first live pass runs the series; DISCONNECT in the middle of a
+// 10 s wait ends it when that wait ends, on the closed port, and then the live loop.
+TEST(Datalogger, DisconnectEndsTheSeriesAfterTheWaitWithoutSpinning) {
     LoggerWorld w;
     int readsAtClose = -1;
     std::int64_t closedAt = 0;
     w.pump.each = [&](int) {
         if (readsAtClose < 0 && w.kordel.now >= 5000) {
-            // What DISCONNECT does to the logger: the flag, and reads on a closed port that
-            // fail at once.
-            w.form.DisconnectRequested = 1;
-            w.kordel.CLOSECOM();
+            w.form.cmdDisconnect_Click();
             readsAtClose = w.kordel.reads;
             closedAt = w.kordel.now;
         }
     };
     std::int64_t askedAt = -1;
-    w.view.onMessage = [&](const auto&) { askedAt = w.kordel.now; };
-    w.RunSeries("10", "100");
+    int readsAtQuestion = -1;
+    w.view.onMessage = [&](const auto&) {
+        askedAt = w.kordel.now;
+        readsAtQuestion = w.kordel.reads;
+    };
+    w.view.texts["txtInterval"] = "10";
+    w.view.texts["txttmax"] = "100";
+    w.form.cmdStart_Click();
+    w.form.cmdConnect_Click();  // returns when the live loop has ended
+
     EXPECT_EQ(w.Lines().size(), 1u);
+    ASSERT_EQ(w.view.messages.size(), 1u);
     EXPECT_GT(askedAt, 10000) << "the wait in progress ran to its end";
+    EXPECT_EQ(w.kordel.reads, readsAtQuestion) << "the pass ends without a further decode";
+    EXPECT_EQ(w.form.LoggerArmed, 0);
     // Every round on the closed port waited for events instead of going round at once.
-    const auto elapsed = askedAt - closedAt;
-    EXPECT_LE(w.kordel.reads - readsAtClose, 11 * (elapsed / 20 + 2));
+    EXPECT_LE(w.kordel.reads - readsAtClose, 11 * ((askedAt - closedAt) / 20 + 2));
     EXPECT_GT(w.pump.waits, 0);
+}
+
+// CONNECT during a series nests a live loop whose first pass runs a second series; the outer
+// series ends after its wait once that loop has ended, with its own question box.
+TEST(Datalogger, ConnectDuringASeriesNestsASecondSeries) {
+    LoggerWorld w;
+    w.frameOf = [](int n) { return n % 5; };
+    bool nested = false;
+    bool disconnect = false;
+    w.pump.each = [&](int) {
+        if (!nested && w.kordel.now >= 500) {
+            nested = true;
+            w.form.cmdConnect_Click();  // returns when the nested loop has ended
+            EXPECT_EQ(w.form.LoggerArmed, 0);
+            EXPECT_EQ(w.Lines().size(), 3u) << "the nested series logged its own three lines";
+        } else if (disconnect) {
+            disconnect = false;
+            w.form.cmdDisconnect_Click();
+        }
+    };
+    w.view.onMessage = [&](const auto&) {
+        if (w.view.messages.size() == 1)
+            disconnect = true;  // after the nested series' question
+    };
+    w.view.texts["txtInterval"] = "1";
+    w.view.texts["txttmax"] = "3";
+    w.form.cmdStart_Click();
+    w.form.cmdConnect_Click();
+
+    ASSERT_TRUE(nested);
+    ASSERT_EQ(w.view.messages.size(), 2u) << "each series asks once";
+    EXPECT_EQ(w.view.messages[1].prompt, "Copy values to clipboard?");
+    EXPECT_EQ(w.Lines().size(), 3u) << "the outer series logged nothing after the nested one";
+    EXPECT_EQ(w.kordel.opened.size(), 2u);
+    EXPECT_EQ(w.form.LoggerArmed, 0);
 }
 
 TEST(Datalogger, ClosedPortLogsTheCorrectedZeroWithoutSpinning) {

@@ -1,4 +1,4 @@
-#include "logger/engine/LogCommand.h"
+#include "logger/engine/LogSeries.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing;
 
-TEST(LogCommand, ParsesItsOptions) {
+TEST(LogSeries, ParsesItsOptions) {
     struct Row {
         std::vector<std::string> args;
         std::string error;  // empty: accepted
@@ -58,7 +58,7 @@ struct Console {
     FakeClipboard clipboard;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    volatile std::sig_atomic_t interrupted = 0;
+    bool interrupted = false;
 
     Console() {
         meter.frameOf = [](int n) { return n % 2; };
@@ -71,7 +71,8 @@ struct Console {
     int Run(std::vector<std::string> args) {
         LogOptions options;
         EXPECT_EQ(ParseLogOptions(args, options), "");
-        return RunLogSeries(options, view, pump, kordel, clipboard, out, err, &interrupted);
+        return RunLogSeries(options, view, pump, kordel, clipboard, out, err,
+                            [this] { return interrupted; });
     }
     static std::string Read(std::FILE* f) {
         std::string text;
@@ -82,22 +83,22 @@ struct Console {
     }
 };
 
-TEST(LogCommand, PrintsEachLineWhenLoggedThenTheCaptions) {
+TEST(LogSeries, PrintsEachLineWhenLoggedThenTheCaptions) {
     Console c;
-    std::vector<std::string> printedAtSample;
     c.view.onMessage = [](const auto&) { FAIL() << "no message box reaches the console"; };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "3"}), 0);
-    // 18 frames a wait: sample 2 is frame 18 (09.97), sample 3 frame 36.
-    EXPECT_EQ(Console::Read(c.out), " .056\t 9.97\n 1.064\t 9.97\n 2.072\t 9.97\n");
+    // The live pass decodes frame 0 before the series: the series' samples are frames 1, 19
+    // and 37, all -3.541. dy shows the single precision of the previous value.
+    EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n 2.072\t-3.541\n");
     EXPECT_EQ(Console::Read(c.err),
-              "i = 3\nt/s = 2.072\ny = 9.97\ndy =0\nMIN = 9.97\nMAX = 9.97\n");
+              "i = 3\nt/s = 2.072\ny =-3.541\ndy =-1.11E-7\nMIN =-3.541\nMAX =-3.541\n");
     ASSERT_EQ(c.kordel.opened.size(), 1u);
     EXPECT_EQ(c.kordel.opened[0], "COM1:2400,N,8,1");
     EXPECT_FALSE(c.kordel.portOpen) << "the port is closed after the series";
     EXPECT_EQ(c.clipboard.text, "") << "the question is answered No";
 }
 
-TEST(LogCommand, CommaCrLfCorrectionAndPort) {
+TEST(LogSeries, CommaCrLfCorrectionAndPort) {
     Console c;
     c.meter.frameOf = [](int) { return 1; };  // -3.541
     EXPECT_EQ(c.Run({"--dt", "0", "--tmax", "6", "--cook", "2", "1", "--comma", "--crlf", "--port",
@@ -107,39 +108,43 @@ TEST(LogCommand, CommaCrLfCorrectionAndPort) {
     EXPECT_EQ(c.kordel.opened.at(0), "COM7:2400,N,8,1");
 }
 
-TEST(LogCommand, InterruptActsLikeStop) {
+TEST(LogSeries, InterruptActsLikeStop) {
     Console c;
     c.pump.each = [&](int) {
         if (c.kordel.now >= 1500)
-            c.interrupted = 1;
+            c.interrupted = true;
     };
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
     // The wait in progress runs to its end; the series has two lines.
-    EXPECT_EQ(Console::Read(c.out), " .056\t 9.97\n 1.064\t 9.97\n");
-    EXPECT_EQ(c.kordel.now, kFrameMs + 2 * 1008);
+    EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n");
+    EXPECT_EQ(c.kordel.now, 2 * kFrameMs + 2 * 1008) << "the live pass's frame, then the series";
 }
 
-TEST(LogCommand, InterruptBeforeTheSeriesEndsTheProgram) {
+TEST(LogSeries, InterruptBeforeTheSeriesEndsTheProgram) {
     Console c;
-    c.interrupted = 1;
+    c.interrupted = true;
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
     EXPECT_EQ(Console::Read(c.out), "");
     EXPECT_LT(c.kordel.now, 1000);
 }
 
-TEST(LogCommand, PortThatCannotBeOpened) {
+TEST(LogSeries, PortThatCannotBeOpened) {
     Console c;
     c.kordel.openResult = 0;
     EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
-    EXPECT_EQ(Console::Read(c.err), "tessaro-cli log: Could not open COM port!\n");
+    EXPECT_EQ(Console::Read(c.err), "");
+    ASSERT_EQ(c.view.messages.size(), 1u);
+    EXPECT_EQ(c.view.messages[0].prompt, "Could not open COM port!");
 }
 
-TEST(LogCommand, SeriesThatCannotStart) {
+TEST(LogSeries, SeriesThatCannotStart) {
     Console c;
     EXPECT_EQ(c.Run({"--dt", "1E-9", "--tmax", "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
-    EXPECT_NE(Console::Read(c.err).find("too small"), std::string::npos);
+    ASSERT_EQ(c.view.messages.size(), 1u);
+    EXPECT_NE(c.view.messages[0].prompt.find("too small"), std::string::npos);
+    EXPECT_EQ(Console::Read(c.err), "i = 0\nt = 0\ny =\ndy =\nMIN =\nMAX =\n");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // DATA INFO captions after the series.
 #pragma once
 
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +31,11 @@ extern const char* const kLogUsage;
 
 // Runs the series on a main-window engine built over `view`, `pump`, `kordel` and
 // `clipboard` (the console's). The question "Copy values to clipboard?" is answered No.
-// `interrupted` (set by a SIGINT handler) acts like STOP: the series ends after the wait in
-// progress. Returns the exit status: 0 done, 1 the port could not be opened or the series could
-// not start.
+// `interrupted`, asked after every pump, acts like STOP once it is true (SIGINT): the series
+// ends after the wait in progress. Messages other than the question go to `view`. Returns the
+// exit status: 0 done, 1 the port could not be opened or the series could not start.
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
-                 const volatile std::sig_atomic_t* interrupted);
+                 std::function<bool()> interrupted);
 
 }  // namespace tessaro

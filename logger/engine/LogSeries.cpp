@@ -1,7 +1,8 @@
-#include "logger/engine/LogCommand.h"
+#include "logger/engine/LogSeries.h"
 
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "logger/engine/StringLIB1.h"
 #include "reader/engine/TessaroForm.h"
@@ -20,8 +21,8 @@ constexpr std::string_view kOpenFailed = "Could not open COM port!";
 // shows its index (right after the line was appended), and message boxes are answered here.
 class LogView : public FormView {
   public:
-    LogView(FormView& base, const LogOptions& options, std::FILE* out, std::FILE* err)
-        : base_(base), options_(options), out_(out), err_(err) {}
+    LogView(FormView& base, const LogOptions& options, std::FILE* out)
+        : base_(base), options_(options), out_(out) {}
 
     TessaroForm* form = nullptr;
     bool failed = false;
@@ -38,14 +39,13 @@ class LogView : public FormView {
     void SetForeColor(std::string_view control, Rgb colour) override {
         base_.SetForeColor(control, colour);
     }
-    int MsgBox(std::string_view prompt, int style, std::string_view) override {
+    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
         if (prompt == kQuestion) {
             // The series is over: the live pass that ran it is the last one.
             form->DisconnectRequested = 1;
             return vbNo;
         }
-        std::fprintf(err_, "tessaro-cli log: %.*s\n", static_cast<int>(prompt.size()),
-                     prompt.data());
+        const int answer = base_.MsgBox(prompt, style, title);
         if (prompt == kOpenFailed) {
             failed = true;
             abort = true;  // nothing to log on a port that is not open
@@ -53,7 +53,7 @@ class LogView : public FormView {
             failed = true;
             form->DisconnectRequested = 1;
         }
-        return (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
+        return answer;
     }
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override { base_.EndProgram(); }
@@ -76,7 +76,6 @@ class LogView : public FormView {
     FormView& base_;
     const LogOptions& options_;
     std::FILE* out_;
-    std::FILE* err_;
     std::size_t printed_ = 0;
 };
 
@@ -84,8 +83,8 @@ class LogView : public FormView {
 // when it comes before the series has begun.
 class LogPump : public EventPump {
   public:
-    LogPump(EventPump& base, LogView& view, const volatile std::sig_atomic_t* interrupted)
-        : base_(base), view_(view), interrupted_(interrupted) {}
+    LogPump(EventPump& base, LogView& view, std::function<bool()> interrupted)
+        : base_(base), view_(view), interrupted_(std::move(interrupted)) {}
 
     void DoEvents() override {
         base_.DoEvents();
@@ -99,7 +98,7 @@ class LogPump : public EventPump {
 
   private:
     void CheckInterrupt() {
-        if (stopped_ || interrupted_ == nullptr || *interrupted_ == 0)
+        if (stopped_ || !interrupted_ || !interrupted_())
             return;
         stopped_ = true;
         view_.form->cmdStop_Click();
@@ -108,7 +107,7 @@ class LogPump : public EventPump {
 
     EventPump& base_;
     LogView& view_;
-    const volatile std::sig_atomic_t* interrupted_;
+    std::function<bool()> interrupted_;
     bool stopped_ = false;
 };
 
@@ -183,13 +182,21 @@ std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& op
 
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
-                 const volatile std::sig_atomic_t* interrupted) {
-    LogView logView(view, options, out, err);
-    LogPump logPump(pump, logView, interrupted);
+                 std::function<bool()> interrupted) {
+    LogView logView(view, options, out);
+    LogPump logPump(pump, logView, std::move(interrupted));
     LogKordel logKordel(kordel, options.port);
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
 
+    // The DATA INFO captions as the window shows them before any series.
+    for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
+                                         {"lblt", "t = 0"},
+                                         {"lbly", "y ="},
+                                         {"lbldy", "dy ="},
+                                         {"lblMin", "MIN ="},
+                                         {"lblMax", "MAX ="}})
+        logView.SetText(label, caption);
     logView.SetText("txtInterval", options.dt);
     logView.SetText("txttmax", options.tmax);
     logView.SetValue("chkCook", options.cook ? 1 : 0);
