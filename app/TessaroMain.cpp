@@ -5,7 +5,9 @@
 #include <QString>
 
 #include "app/KordelLibrary.h"
+#include "logger/engine/ChartExport.h"
 #include "logger/engine/IniWizard.h"
+#include "logger/gui/DesktopWorkbookViewer.h"
 #include "reader/gui/TessaroApp.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
+    // F6: the run's workbook file, opened on the desktop.
+    tessaro::DesktopWorkbookViewer workbookViewer;
+    tessaro::ChartExport chartExport(app.form, workbookViewer);
     app.Start();
     if (app.pump.Ending()) return 0;
     return qt.exec();

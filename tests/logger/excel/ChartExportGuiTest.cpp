@@ -1,8 +1,9 @@
-// F6 in the main window: the logged series goes through the system clipboard into the run's
-// workbook file, which is handed to the desktop to open.
+// F6 in the window program after a short series: the logged series goes through the system
+// clipboard into the run's workbook file, which is handed to the desktop to open.
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -12,12 +13,8 @@
 
 #include "logger/engine/ChartExport.h"
 #include "logger/gui/DesktopWorkbookViewer.h"
-#include "reader/engine/TessaroForm.h"
-#include "reader/gui/QtClipboard.h"
-#include "reader/gui/QtEventPump.h"
-#include "reader/gui/QtFormView.h"
-#include "reader/gui/frmTessaro.h"
-#include "tests/support/FakeWorld.h"
+#include "reader/gui/TessaroApp.h"
+#include "tests/logger/engine/LoggerWorld.h"
 
 namespace tessaro {
 
@@ -37,17 +34,17 @@ QString Member(const QString& file, const QString& member) {
     return QString::fromUtf8(unzip.readAllStandardOutput());
 }
 
-// The main window with its engine, a silent meter and the chart export.
+// The window program with a meter sending captured frames, and the chart export.
 struct Program {
-    frmTessaro window;
-    QtEventPump pump;
-    QtFormView view{window, pump};
     testing::FakeKordel kordel;
-    QtClipboard clipboard;
-    TessaroForm form{view, pump, kordel, clipboard};
+    testing::FakeMeter meter{kordel};
+    TessaroApp app{kordel, nullptr};
     DesktopWorkbookViewer viewer;
-    ChartExport chartExport{form, viewer};
-    Program() { window.Bind(form); }
+    ChartExport chartExport{app.form, viewer};
+    Program() {
+        meter.frameOf = [](int n) { return n % 5; };
+        app.Start();
+    }
 };
 
 class ChartExportGuiTest : public QObject {
@@ -66,35 +63,60 @@ class ChartExportGuiTest : public QObject {
         qunsetenv("TESSARO_WORKBOOK_DIR");
     }
 
-    void f6AfterASeriesWritesTheWorkbookAndOpensIt() {
+    void f6TwiceAfterASeriesWritesTwoSheetsAndOpensTheWorkbook() {
         Program p;
-        p.window.show();
-        // What a series of three samples leaves behind.
-        p.form.LoggedData = " .056\t 9.97\r\n 1.064\t-3.541\r\n 2.072\t 34.8\r\n";
-        p.form.SampleTime = 2.072f;
-        p.window.mnuCreateEXCELdiagram->trigger();
+        frmTessaro& window = p.app.window;
+        // The series' question is answered Yes; then, still connected, F6 twice and DISCONNECT.
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            QCOMPARE(box->text(), QString("Copy values to clipboard?"));
+            box->button(QMessageBox::Yes)->click();
+            QTimer::singleShot(0, window.mnuCreateEXCELdiagram, &QAction::trigger);
+            QTimer::singleShot(0, window.mnuCreateEXCELdiagram, &QAction::trigger);
+            QTimer::singleShot(0, window.cmdDisconnect, &QPushButton::click);
+        });
+        answerer.start(5);
+        window.txtInterval->setText("1");
+        window.txttmax->setText("3");
+        window.cmdStart->click();
+        window.cmdConnect->click();  // returns when the live loop has ended
+        answerer.stop();
 
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(p.form.LoggedData));
+        const QString series = " .056\t-3.541\r\n 1.064\t 192.3\r\n 2.072\t 34.8\r\n";
+        QCOMPARE(QString::fromStdString(p.app.form.LoggedData), series);
+        QCOMPARE(QGuiApplication::clipboard()->text(), series);
         const QStringList files = QDir(dir_->path()).entryList({"Tessaro_*.xlsx"}, QDir::Files);
         QCOMPARE(files.size(), 1);
         const QString file = QDir(dir_->path()).filePath(files[0]);
-        QCOMPARE(catcher_.urls, QList<QUrl>{QUrl::fromLocalFile(file)});
-        QVERIFY(Member(file, "xl/workbook.xml").contains("<sheet name=\"Tessaro\""));
-        const QString sheet = Member(file, "xl/worksheets/sheet1.xml");
-        // (9.97 is written with the 16 digits of the double nearest to it)
-        QVERIFY(sheet.contains("<c r=\"B5\"><v>0.056</v></c><c r=\"C5\"><v>9.97"));
-        QVERIFY(sheet.contains("<c r=\"C6\"><v>-3.541</v></c>"));
-        QVERIFY(Member(file, "xl/charts/chart1.xml").contains("<c:max val=\"2.072"));
+        QCOMPARE(catcher_.urls,
+                 (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(file)}));
+
+        const QString book = Member(file, "xl/workbook.xml");
+        QVERIFY(book.indexOf("<sheet name=\"Tessaro_1\"") >= 0);
+        QVERIFY(book.indexOf("<sheet name=\"Tessaro_1\"") <
+                book.indexOf("<sheet name=\"Tessaro\""));
+        for (const char* sheetFile : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+            const QString sheet = Member(file, sheetFile);
+            QVERIFY(sheet.contains("<c r=\"B5\"><v>0.056</v></c><c r=\"C5\"><v>-3.541</v></c>"));
+            QVERIFY(sheet.contains("<c r=\"B7\"><v>2.072</v></c><c r=\"C7\"><v>34.8"));
+        }
+        for (const char* chartFile : {"xl/charts/chart1.xml", "xl/charts/chart2.xml"}) {
+            const QString chart = Member(file, chartFile);
+            QVERIFY(chart.contains("<c:max val=\"2.072"));
+            QVERIFY(chart.contains("<c:min val=\"0\"/>"));
+        }
 
         qputenv("TESSARO_WORKBOOK_VIEWER", "none");
-        p.window.mnuCreateEXCELdiagram->trigger();
-        QCOMPARE(catcher_.urls.size(), 1);  // written, not opened
-        QVERIFY(Member(file, "xl/workbook.xml").contains("<sheet name=\"Tessaro_1\""));
+        window.mnuCreateEXCELdiagram->trigger();
+        QCOMPARE(catcher_.urls.size(), 2);  // written, not opened
+        QVERIFY(Member(file, "xl/workbook.xml").contains("<sheet name=\"Tessaro_2\""));
     }
 
     void f6BeforeAnySeriesExplainsWhyNothingWasCreated() {
         Program p;
-        p.window.show();
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QTimer::singleShot(0, [&] {
@@ -104,7 +126,7 @@ class ChartExportGuiTest : public QObject {
                 box->accept();
             }
         });
-        p.window.mnuCreateEXCELdiagram->trigger();
+        p.app.window.mnuCreateEXCELdiagram->trigger();
         QVERIFY(text.startsWith("The Excel diagram was not created: there is nothing to paste"));
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(QDir(dir_->path()).entryList({"*.xlsx"}, QDir::Files).isEmpty());
