@@ -153,6 +153,16 @@ TEST(XlsxExport, TwoExportsGiveOneFileWithTwoSheetsTheirDataFromB5AndTheirCharts
     EXPECT_NEAR(bottom - top, 250, 0.75);
 }
 
+TEST(XlsxExport, WithTheDecimalCommaTheCellsAreStillNumbers) {
+    XlsxWorld w("comma");
+    w.view.values["mnuDecSeparatorIsComma"] = 1;
+    w.Export(" .25\t 1.5\r\n 1.25\t-2\r\n", 1.25f);
+    EXPECT_EQ(w.clipboard.text, " ,25\t 1,5\r\n 1,25\t-2\r\n");
+    std::string sheet = Member(w.File(), "xl/worksheets/sheet1.xml");
+    EXPECT_THAT(All(sheet, "<v>([^<]*)</v>"), ElementsAre("0.25", "1.5", "1.25", "-2"));
+    EXPECT_THAT(sheet, Not(HasSubstr("t=\"s\"")));
+}
+
 TEST(XlsxExport, NothingLoggedEndsTheExportWithAMessageAndNoFile) {
     XlsxWorld w("empty");
     w.Export("", 0);
