@@ -130,8 +130,7 @@ void mExcel::AbandonExport(const AutomationError& error) {
             addedSheet_->Delete();
         } catch (const AutomationError&) {
         }
-        if (ExcelSheet == addedSheet_)
-            ExcelSheet.reset();
+        ExcelSheet.reset();  // it was the sheet just taken back
         addedSheet_.reset();
     }
     if (ExcelApp) {
