@@ -10,7 +10,9 @@
 #include <QString>
 
 #include "app/KordelLibrary.h"
+#include "logger/engine/ChartExport.h"
 #include "logger/engine/IniWizard.h"
+#include "logger/gui/DesktopWorkbookViewer.h"
 #include "reader/gui/TessaroApp.h"
 
 namespace {
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
     CloseOnSignals(app.window);
+    // F6: the run's workbook file, opened on the desktop.
+    tessaro::DesktopWorkbookViewer workbookViewer;
+    tessaro::ChartExport chartExport(app.form, workbookViewer);
     app.Start();
     if (app.pump.Ending())
         return 0;
