@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config clang clang-format libclang-rt-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the cross-check of the number rules against a second implementation
+  python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
   fonts-liberation xvfb xauth unzip
