@@ -44,7 +44,9 @@ void CheckDoubleTexts() {
         {1e-300, " 1E-300"},
         {9.9999999999999999e22, " 1E+23"},
         {999999999999999.4, " 999999999999999"},
-        {999999999999999.9, " 1E+15"},  // rounding carries into a new digit
+        {999999999999999.9, " 1E+15"},                     // rounding carries into a new digit
+        {2.384185791015625e-07, " 2.38418579101562E-07"},  // 2^-22, an exact half: to even
+        {1234567890123445.0, " 1.23456789012344E+15"},
         {DBL_MAX, " 1.79769313486232E+308"},
         {4.9406564584124654e-324, " 4.94065645841247E-324"},  // smallest subnormal
         {kInf, " Inf"},
@@ -66,6 +68,8 @@ void CheckFloatAndIntegerTexts() {
         {1234567.0f, " 1234567"},
         {0.1f, " .1"},
         {-3.5f, "-3.5"},
+        {1048.5625f, " 1048.562"},  // exact halves round to the even digit
+        {12345.125f, " 12345.12"},
         {1e-5f, " 1E-05"},
         {FLT_MAX, " 3.402823E+38"},
         {std::numeric_limits<float>::infinity(), " Inf"},
