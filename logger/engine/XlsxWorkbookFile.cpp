@@ -158,6 +158,8 @@ void FillWorkbook(lxw_workbook* workbook, const WorkbookModel& book) {
         if (worksheet == nullptr) {
             throw AutomationError("the sheet name '" + sheet->name + "' is not allowed");
         }
+        // Printed (or converted to an image) one page wide, so the chart is never cut in two.
+        worksheet_fit_to_pages(worksheet, 1, 0);
         for (const auto& [at, cell] : sheet->cells) {
             auto row = static_cast<lxw_row_t>(at.first - 1);
             auto col = static_cast<lxw_col_t>(at.second - 1);
