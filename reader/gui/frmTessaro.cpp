@@ -76,11 +76,12 @@ bool WindowDestroyedFilter::nativeEventFilter(const QByteArray& eventType, void*
                                               qintptr*) {
     if (eventType != "xcb_generic_event_t" || message == nullptr)
         return false;
-    // An X DestroyNotify event: response type 17 (the top bit marks a sent event), then a
-    // padding byte, the 16-bit sequence number, the event window and the destroyed window.
+    // An X DestroyNotify event: response type 17, then a padding byte, the 16-bit sequence
+    // number, the event window and the destroyed window. One sent by a client (top bit of the
+    // type set) is not the server's report of a destroyed window and is left alone.
     constexpr std::uint8_t kDestroyNotify = 17;
     const auto* bytes = static_cast<const unsigned char*>(message);
-    if ((bytes[0] & 0x7F) != kDestroyNotify)
+    if (bytes[0] != kDestroyNotify)
         return false;
     std::uint32_t destroyed = 0;
     std::memcpy(&destroyed, bytes + 8, sizeof destroyed);

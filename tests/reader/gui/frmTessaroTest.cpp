@@ -270,6 +270,7 @@ class frmTessaroTest : public QObject {
         const auto own = static_cast<std::uint32_t>(w.window.internalWinId());
         destroyNotify(own + 1000, 17);  // another window
         destroyNotify(own, 22);         // another event (ConfigureNotify) of this window
+        destroyNotify(own, 17 | 0x80);  // sent by a client, not reported by the server
         QVERIFY(w.window.isVisible());
         QVERIFY(!w.pump.Ending());
 
