@@ -1,9 +1,13 @@
 #include "reader/gui/frmTessaro.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QPalette>
+#include <cstdint>
+#include <cstring>
 
 #include "reader/engine/TessaroForm.h"
 
@@ -67,6 +71,29 @@ void SetTextColour(QWidget* widget, QColor colour) {
 }
 
 }  // namespace
+
+bool WindowDestroyedFilter::nativeEventFilter(const QByteArray& eventType, void* message,
+                                              qintptr*) {
+    if (eventType != "xcb_generic_event_t" || message == nullptr)
+        return false;
+    // An X DestroyNotify event: response type 17, then a padding byte, the 16-bit sequence
+    // number, the event window and the destroyed window. One sent by a client (top bit of the
+    // type set) is not the server's report of a destroyed window and is left alone.
+    constexpr std::uint8_t kDestroyNotify = 17;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    if (bytes[0] != kDestroyNotify)
+        return false;
+    std::uint32_t destroyed = 0;
+    std::memcpy(&destroyed, bytes + 8, sizeof destroyed);
+    const WId own = window_.internalWinId();
+    if (own == 0 || destroyed != static_cast<std::uint32_t>(own) || !window_.isVisible())
+        return false;
+    // Closed once the event has been handled, as if by the close box.
+    QWidget* window = &window_;
+    QMetaObject::invokeMethod(
+        window, [window] { window->close(); }, Qt::QueuedConnection);
+    return false;
+}
 
 void TwoWayCheckBox::nextCheckState() {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -157,6 +184,14 @@ frmTessaro::frmTessaro() {
 
     client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
     setFixedSize(sizeHint());
+
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installNativeEventFilter(&destroyedFilter_);
+}
+
+frmTessaro::~frmTessaro() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(&destroyedFilter_);
 }
 
 void frmTessaro::Bind(TessaroForm& form) {

@@ -2,6 +2,7 @@
 // control's event to the matching handler of the engine (TessaroForm).
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,9 +28,23 @@ class TwoWayCheckBox : public QCheckBox {
     void nextCheckState() override;
 };
 
+// Watches the window system's events for the destruction of one window by another client
+// (under X, a window that is destroyed instead of being asked to close). The window is then
+// closed as its close box does, so the program saves its settings and ends instead of running
+// on without a window.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+  public:
+    explicit WindowDestroyedFilter(QWidget& window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+  private:
+    QWidget& window_;
+};
+
 class frmTessaro : public QMainWindow {
   public:
     frmTessaro();
+    ~frmTessaro() override;
 
     // Connects every control and menu item to its handler on form, and closing the window to
     // Form_Unload.
@@ -84,6 +99,7 @@ class frmTessaro : public QMainWindow {
   private:
     TessaroForm* form_ = nullptr;
     bool ending_ = false;
+    WindowDestroyedFilter destroyedFilter_{*this};
 };
 
 }  // namespace tessaro

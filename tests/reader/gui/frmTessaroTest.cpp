@@ -1,5 +1,6 @@
 // The real main window on the offscreen platform: its layout, and its controls driving the
 // engine through the Qt view and pump (the meter is the fake KORDEL).
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
@@ -7,6 +8,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "logger/gui/frmClipboard.h"
@@ -247,6 +250,33 @@ class frmTessaroTest : public QObject {
         QVERIFY(!w.view.ClipboardViewer()->isVisible());
         // After the end no box is shown.
         QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
+    }
+
+    // Under X another client may destroy the window instead of asking it to close: it then
+    // closes as with the close box (settings saved, program ended), not running on unseen.
+    void windowDestroyedByAnotherClientClosesAsTheCloseBoxDoes() {
+        QCoreApplication::sendPostedEvents();  // the end requested by an earlier test
+        Window w;
+        QVERIFY(w.window.internalWinId() != 0);
+        auto destroyNotify = [](std::uint32_t window, std::uint8_t type) {
+            unsigned char event[32] = {};
+            event[0] = type;
+            std::memcpy(event + 8, &window, sizeof window);
+            qintptr result = 0;
+            QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event,
+                                                                    &result);
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto own = static_cast<std::uint32_t>(w.window.internalWinId());
+        destroyNotify(own + 1000, 17);  // another window
+        destroyNotify(own, 22);         // another event (ConfigureNotify) of this window
+        destroyNotify(own, 17 | 0x80);  // sent by a client, not reported by the server
+        QVERIFY(w.window.isVisible());
+        QVERIFY(!w.pump.Ending());
+
+        destroyNotify(own, 17);
+        QVERIFY(w.pump.Ending());
+        QVERIFY(!w.window.isVisible());
     }
 
     // The pump dispatches what waits and returns; a bounded wait ends with the first event or at
