@@ -100,6 +100,7 @@ TEST(XlsxExport, TwoExportsGiveOneFileWithTwoSheetsTheirDataFromB5AndTheirCharts
     EXPECT_THAT(All(second, "<v>([^<]*)</v>"),
                 ElementsAre("0", "1.5", "0.5", "-2.25", "12.5", "1E-05"));
     EXPECT_THAT(second, Not(HasSubstr("t=\"s\"")));  // numbers, not texts
+    EXPECT_THAT(second, HasSubstr("<pageSetUpPr fitToPage=\"1\"/>"));  // printed one page wide
     std::string first = Member(w.File(), "xl/worksheets/sheet2.xml");
     EXPECT_THAT(All(first, "<c r=\"([A-Z]+[0-9]+)\""), ElementsAre("B5", "C5", "B6", "C6"));
 
