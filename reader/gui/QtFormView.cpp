@@ -175,10 +175,7 @@ int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view titl
 void QtFormView::ShowClipboardViewer(std::string_view text) {
     if (!viewer_)
         viewer_ = std::make_unique<frmClipboard>();  // no owner, not modal
-    viewer_->show();
-    viewer_->raise();
-    viewer_->activateWindow();
-    viewer_->txtClipboard->setPlainText(ToQString(text));
+    viewer_->ShowText(text);
 }
 
 void QtFormView::EndProgram() {

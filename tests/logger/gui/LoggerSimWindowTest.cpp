@@ -13,6 +13,7 @@
 #include "app/KordelLibrary.h"
 #include "reader/engine/NumberText.h"
 #include "reader/gui/TessaroApp.h"
+#include "tests/support/SimulatedMeter.h"
 
 using namespace tessaro;
 
@@ -25,13 +26,11 @@ class LoggerSimWindowTest : public QObject {
         QVERIFY(dir.isValid());
         const QString link = dir.filePath("meter");
         QProcess sim;
-        sim.start(TESSARO_SIM,
-                  {"--link", link, "--display", "-1.234", "--symbols", "V DC", "--period", "100"});
-        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-        for (int i = 0; i < 100 && !QFileInfo::exists(link); ++i)
-            QTest::qWait(50);
-        QVERIFY2(QFileInfo::exists(link), "tessaro-sim made no link");
-        qputenv("KORDEL_COM1", link.toLocal8Bit());
+        QString error;
+        QVERIFY2(testing::StartSimulatedMeter(
+                     sim, TESSARO_SIM, link,
+                     {"--display", "-1.234", "--symbols", "V DC", "--period", "100"}, error),
+                 qPrintable(error));
 
         std::string fatal;
         KordelLibrary kordel([&](const std::string& message) { fatal = message; });

@@ -9,6 +9,7 @@
 
 #include "app/KordelLibrary.h"
 #include "reader/gui/TessaroApp.h"
+#include "tests/support/SimulatedMeter.h"
 
 using namespace tessaro;
 
@@ -21,12 +22,10 @@ class LiveWindowTest : public QObject {
         QVERIFY(dir.isValid());
         const QString link = dir.filePath("meter");
         QProcess sim;
-        sim.start(TESSARO_SIM, {"--link", link, "--display", "1.234", "--symbols", "V DC"});
-        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-        for (int i = 0; i < 100 && !QFileInfo::exists(link); ++i)
-            QTest::qWait(50);
-        QVERIFY2(QFileInfo::exists(link), "tessaro-sim made no link");
-        qputenv("KORDEL_COM1", link.toLocal8Bit());
+        QString error;
+        QVERIFY2(testing::StartSimulatedMeter(sim, TESSARO_SIM, link,
+                                              {"--display", "1.234", "--symbols", "V DC"}, error),
+                 qPrintable(error));
 
         std::string fatal;
         KordelLibrary kordel([&](const std::string& message) { fatal = message; });
