@@ -1,6 +1,5 @@
 // tessaro-cli read: the live loop's reading steps without a window. Each pass decodes one frame
 // (DecodeReading), corrects it (Cook) and prints one line.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
+#include "logger/engine/LogSeries.h"
 #include "reader/engine/NumFormat.h"
 #include "reader/engine/NumberText.h"
 #include "reader/engine/TessaroForm.h"
@@ -62,10 +62,7 @@ int RunRead(int argc, char** argv) {
             return 0;
         } else if (arg == "--port" && i + 1 < argc) {
             port = argv[++i];
-            for (auto& c : port)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (port.size() != 4 || port.compare(0, 3, "COM") != 0 || port[3] < '1' ||
-                port[3] > '9')
+            if (!IsPortName(port))
                 return UsageError("--port takes COM1 to COM9");
         } else if (arg == "--count" && i + 1 < argc) {
             if (!ParseCount(argv[++i], count))

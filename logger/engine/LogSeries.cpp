@@ -130,13 +130,13 @@ class LogKordel : public KordelFunctions {
     std::string port_;
 };
 
+}  // namespace
+
 bool IsPortName(std::string& port) {
     for (auto& c : port)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
 }
-
-}  // namespace
 
 std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
     bool haveDt = false, haveTmax = false;

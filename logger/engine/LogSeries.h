@@ -23,6 +23,10 @@ struct LogOptions {
     bool crlf = false;   // the exact CR LF line ends of the logged text; LF otherwise
 };
 
+// Upper-cases a port name given on the command line ("com3" becomes "COM3"); true when it
+// then names COM1 to COM9.
+bool IsPortName(std::string& port);
+
 // Reads "--dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]" (the words after
 // "log"). Returns the empty text on success, else what is wrong.
 std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
