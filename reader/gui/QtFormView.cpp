@@ -76,7 +76,6 @@ std::string QtFormView::Text(std::string_view control) const {
 }
 
 void QtFormView::SetText(std::string_view control, std::string_view text) {
-    QObject* o = Find(control);
     const QString t = ToQString(text);
     if (control == kByteMonitor) {
         monitorText_ = t;
@@ -85,6 +84,7 @@ void QtFormView::SetText(std::string_view control, std::string_view text) {
             ShowByteMonitor();
         return;
     }
+    QObject* o = Find(control);
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
         e->setText(t);  // raises textChanged, and so the box's Change handler
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
