@@ -121,7 +121,8 @@ std::optional<int> CheckState(std::string_view text) {
     return std::nullopt;
 }
 
-struct Corrupt {};
+// A stored value that is present but invalid; caught with every other failure of a restore.
+struct Corrupt : std::exception {};
 
 // A number's text without the sign position: "0", "1", "2".
 std::string PlainText(int n) {
@@ -214,8 +215,6 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
                 view.SetValue(control.name, *value ? 1 : 0);
             }
         }
-    } catch (const Corrupt&) {
-        view.MsgBox("INI file is corrupt!", vbOKOnly);
     } catch (const std::exception&) {
         view.MsgBox("INI file is corrupt!", vbOKOnly);
     }
