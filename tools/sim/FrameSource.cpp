@@ -7,7 +7,7 @@ namespace tessaro::sim {
 
 FrameSource::FrameSource(const Options& options) : options_(options), random_(options.seed) {
     if (options_.mode == Options::Mode::Fixed)
-        frames::Encode(options_.display);  // fail early
+        fixed_ = frames::Encode(options_.display);  // a display it cannot encode fails here
 }
 
 frames::Display FrameSource::DemoDisplay(double seconds) {
@@ -22,9 +22,8 @@ frames::Display FrameSource::DemoDisplay(double seconds) {
 std::vector<std::uint8_t> FrameSource::Next(long index, double seconds) {
     if (options_.mode == Options::Mode::Silent)
         return {};
-    frames::Frame frame = options_.mode == Options::Mode::Fixed
-                              ? frames::Encode(options_.display)
-                              : frames::Encode(DemoDisplay(seconds));
+    const frames::Frame frame =
+        options_.mode == Options::Mode::Fixed ? fixed_ : frames::Encode(DemoDisplay(seconds));
     std::vector<std::uint8_t> bytes(frame.begin(), frame.end());
     long number = index + 1;
     if (options_.cutEvery > 0 && number % options_.cutEvery == 0)

@@ -32,6 +32,7 @@ class FrameSource {
 
   private:
     Options options_;
+    frames::Frame fixed_{};  // the encoded display of Mode::Fixed
     std::mt19937 random_;
 };
 
