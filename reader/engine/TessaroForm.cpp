@@ -19,6 +19,11 @@ constexpr Rgb kNotConnected{192, 0, 0};
 // that it does not keep a processor busy. A click ends the wait at once.
 constexpr int kIdleWaitMs = 100;
 
+void ShowConnection(FormView& view, bool connected) {
+    view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
+    view.SetForeColor("lblConnection", connected ? kConnected : kNotConnected);
+}
+
 }  // namespace
 
 TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel,
@@ -70,8 +75,7 @@ void TessaroForm::cmdConnect_Click() {
         if (pump.Ending())
             return;
     } else {
-        view.SetText("lblConnection", "CONNECTED");
-        view.SetForeColor("lblConnection", kConnected);
+        ShowConnection(view, true);
     }
     MultimeterDisplay();
 }
@@ -80,8 +84,7 @@ void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
     DisconnectRequested = 1;
     reader.ClosePort();
-    view.SetText("lblConnection", "DISCONNECTED");
-    view.SetForeColor("lblConnection", kNotConnected);
+    ShowConnection(view, false);
 }
 
 void TessaroForm::MultimeterDisplay() {
@@ -111,13 +114,7 @@ void TessaroForm::MultimeterDisplay() {
 }
 
 void TessaroForm::DisplayStatusInfo(const std::string& reading) {
-    if (reading.empty()) {
-        view.SetText("lblConnection", "DISCONNECTED");
-        view.SetForeColor("lblConnection", kNotConnected);
-    } else {
-        view.SetText("lblConnection", "CONNECTED");
-        view.SetForeColor("lblConnection", kConnected);
-    }
+    ShowConnection(view, !reading.empty());
 }
 
 void TessaroForm::DisplayValue(const std::string& text) {
