@@ -199,13 +199,17 @@ class PlotAreaImpl : public PlotArea {
     std::shared_ptr<ChartModel> chart_;
 };
 
+void CheckNotDeleted(const SheetModel& sheet) {
+    if (sheet.deleted)
+        throw AutomationError("the sheet has been deleted");
+}
+
 class RangeImpl : public Range {
   public:
     RangeImpl(std::shared_ptr<SheetModel> sheet, CellRange range)
         : sheet(std::move(sheet)), range(range) {}
     void Select() override {
-        if (sheet->deleted)
-            throw AutomationError("the sheet has been deleted");
+        CheckNotDeleted(*sheet);
         sheet->selection = {range.firstRow, range.firstColumn};
     }
     std::shared_ptr<SheetModel> sheet;
@@ -285,8 +289,7 @@ class ChartObjectsImpl : public ChartObjects {
   public:
     explicit ChartObjectsImpl(std::shared_ptr<SheetModel> sheet) : sheet_(std::move(sheet)) {}
     ChartObjectPtr Add(double left, double top, double width, double height) override {
-        if (sheet_->deleted)
-            throw AutomationError("the sheet has been deleted");
+        CheckNotDeleted(*sheet_);
         if (!(left >= 0 && top >= 0 && width > 0 && height > 0 && width < 1e5 && height < 1e5)) {
             throw AutomationError("a chart cannot have that position or size");
         }
@@ -391,10 +394,7 @@ class WorksheetImpl : public Worksheet {
     }
 
   private:
-    void Check() const {
-        if (sheet_->deleted)
-            throw AutomationError("the sheet has been deleted");
-    }
+    void Check() const { CheckNotDeleted(*sheet_); }
     std::shared_ptr<WorkbookModel> book_;
     std::shared_ptr<SheetModel> sheet_;
     std::shared_ptr<Context> context_;
