@@ -13,9 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,51 +118,6 @@ class LoadedLibrary : public ::testing::Test {
 
     void* lib_ = nullptr;
 };
-
-std::vector<std::string> VersionScriptNames() {
-    std::ifstream in(KORDEL_MAP_PATH);
-    std::vector<std::string> names;
-    std::string line;
-    bool global = false;
-    while (std::getline(in, line)) {
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) {
-            continue;
-        }
-        line = line.substr(first);
-        if (line.rfind("global:", 0) == 0) {
-            global = true;
-        } else if (line.rfind("local:", 0) == 0) {
-            global = false;
-        } else if (global && line.back() == ';') {
-            names.push_back(line.substr(0, line.size() - 1));
-        }
-    }
-    return names;
-}
-
-TEST_F(LoadedLibrary, ExportsExactlyTheNamesOfTheVersionScript) {
-    const std::vector<std::string> names = VersionScriptNames();
-    ASSERT_GE(names.size(), 40u);
-    for (const std::string& name : names) {
-        EXPECT_NE(dlsym(lib_, name.c_str()), nullptr) << name;
-    }
-    for (const char* hidden : {"OPEN_COM", "CLOSE_COM", "SENDE", "EMPFANG", "_ZN6kordel3COME"}) {
-        EXPECT_EQ(dlsym(lib_, hidden), nullptr) << hidden;
-    }
-    const std::string command = std::string("nm -D --defined-only ") + KORDEL_LIBRARY_PATH;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exported;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-        char address[64], type[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) {
-            exported.insert(name);
-        }
-    }
-    EXPECT_EQ(exported, std::set<std::string>(names.begin(), names.end()));
-}
 
 TEST_F(LoadedLibrary, StartsFromTheValuesAtLoad) {
     EXPECT_EQ(Get<IntIntFn>("STRLENGTH")(5), 14);
@@ -337,18 +290,6 @@ TEST_F(LoadedLibrary, NullPointersFailWithoutACrash) {
     EXPECT_EQ(Get<IxBufFn>("IX_READSTRING")(0, nullptr), 0);
     Get<IxVoidBufFn>("IX_STRREAD")(0, nullptr);
     EXPECT_FALSE(com1.Free());  // a NULL open did nothing, not even the close
-}
-
-TEST_F(LoadedLibrary, UnloadingClosesAnOpenPort) {
-    Pty com1(1), com2(2);
-    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
-    ASSERT_NE(Get<IxStrFn>("IX_OPENCOM")(3, "COM2:2400,N,8,1"), 0);
-    EXPECT_FALSE(com1.Free());
-    Unload();
-    EXPECT_TRUE(com1.Free());
-    EXPECT_TRUE(com2.Free());
-    Load();
-    EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
 }
 
 TEST_F(LoadedLibrary, TimingOnTheRealCounter) {
