@@ -136,11 +136,13 @@ bool HasModemLines(int fd) {
 // on it block for ever.
 constexpr CommTimeouts kTimeoutsAtOpen{100, 1, 100, 1, 100};
 
+// A wait of ms milliseconds as poll's timeout, capped at what an int holds.
+int PollMs(std::uint64_t ms) {
+    return ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
+}
+
 int PollTimeout(const ReadWait& wait) {
-    if (wait.kind == ReadWait::Kind::Forever) {
-        return -1;
-    }
-    return wait.ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(wait.ms);
+    return wait.kind == ReadWait::Kind::Forever ? -1 : PollMs(wait.ms);
 }
 
 }  // namespace
@@ -469,8 +471,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
             if (elapsed >= *limit) {
                 break;  // time-out: a success with a short count
             }
-            const std::uint64_t left = *limit - elapsed;
-            timeout = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+            timeout = PollMs(*limit - elapsed);
         }
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, timeout);
