@@ -378,7 +378,7 @@ bool FakeBackend::DispatchNextMessage() {
     } else {
         keys_[message.vk] = static_cast<std::uint8_t>(keys_[message.vk] & ~0x80);
     }
-    log_.push_back(Event{Now(), EventKind::Dispatched, std::string(), message.id});
+    Record(EventKind::Dispatched, nullptr, message.id);
     return true;
 }
 
