@@ -372,14 +372,6 @@ bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
     }
 }
 
-bool PosixBackend::SetCommBreak(Handle h) {
-    return EscapeCommFunction(h, kSetBreak);
-}
-
-bool PosixBackend::ClearCommBreak(Handle h) {
-    return EscapeCommFunction(h, kClrBreak);
-}
-
 bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
     if (Find(h) == nullptr) {
         return false;
@@ -391,11 +383,6 @@ bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
         return false;
     }
     return tcflush(fd, rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH)) == 0;
-}
-
-bool PosixBackend::TransmitCommChar(Handle h, std::uint8_t byte) {
-    std::uint32_t count = 0;
-    return WriteFile(h, &byte, 1, count) && count == 1;
 }
 
 bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
