@@ -42,10 +42,6 @@ bool fetchHeader(unsigned char* header, std::int32_t blocks) {
     return true;
 }
 
-bool recordsBlocks() {
-    return HARD == kOrvat || HARD == kPalind;
-}
-
 }  // namespace
 
 extern "C" {
@@ -124,7 +120,7 @@ std::int32_t KORDEL_CALL BLOCKSTART() {
 }
 
 std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
-    if (header == nullptr || !recordsBlocks()) {
+    if (header == nullptr || !controllerBoxSelected()) {
         return -1;
     }
     if (!fetchHeader(header, blocks)) {
@@ -135,7 +131,7 @@ std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
 }
 
 std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
-    if (buffer == nullptr || !recordsBlocks()) {
+    if (buffer == nullptr || !controllerBoxSelected()) {
         return -1;
     }
     const bool orvat = HARD == kOrvat;

@@ -30,6 +30,12 @@ inline constexpr std::int32_t kPalindBufferSize = 6146;
 inline constexpr std::int32_t kOrvatHeaderSize = 16;
 inline constexpr std::int32_t kPalindHeaderSize = 10;
 
+// Whether one of the two controller boxes, the Orvat or the Palind, is selected: the types that
+// record blocks and have registers and memory.
+inline bool controllerBoxSelected() {
+    return HARD == kOrvat || HARD == kPalind;
+}
+
 // The system's millisecond counter itself, not relative to TIMEINIT.
 inline std::uint32_t systemMilliseconds() {
     return platform::Current().TimeGetTime();

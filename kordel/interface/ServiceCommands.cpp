@@ -10,10 +10,6 @@ namespace {
 using namespace kordel;
 using namespace kordel::box;
 
-bool hasRegisters() {
-    return HARD == kOrvat || HARD == kPalind;
-}
-
 // The memory commands: the Orvat's command byte, or the Palind's and a 4 ms pause; then the
 // address, high byte first (the division truncates toward zero).
 void sendMemoryCommand(std::int32_t orvat, std::int32_t palind, std::int32_t address) {
@@ -72,7 +68,7 @@ std::int32_t KORDEL_CALL STEIN() {
 }
 
 std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
-    if (!hasRegisters()) {
+    if (!controllerBoxSelected()) {
         return -1;
     }
     SENDE(HARD == kOrvat ? 100 : 17);
@@ -81,7 +77,7 @@ std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
 }
 
 std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
-    if (!hasRegisters()) {
+    if (!controllerBoxSelected()) {
         return -1;
     }
     SENDE(HARD == kOrvat ? 101 : 16);
@@ -90,7 +86,7 @@ std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
 }
 
 std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
-    if (!hasRegisters()) {
+    if (!controllerBoxSelected()) {
         return -1;
     }
     sendMemoryCommand(98, 19, address);
@@ -98,7 +94,7 @@ std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
 }
 
 std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
-    if (!hasRegisters()) {
+    if (!controllerBoxSelected()) {
         return -1;
     }
     sendMemoryCommand(99, 18, address);

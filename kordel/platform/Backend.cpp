@@ -12,6 +12,19 @@ bool Backend::BuildCommDcb(const char* mode, Dcb& dcb) {
     return ParseModeText(mode, dcb);
 }
 
+bool Backend::SetCommBreak(Handle h) {
+    return EscapeCommFunction(h, kSetBreak);
+}
+
+bool Backend::ClearCommBreak(Handle h) {
+    return EscapeCommFunction(h, kClrBreak);
+}
+
+bool Backend::TransmitCommChar(Handle h, std::uint8_t byte) {
+    std::uint32_t count = 0;
+    return WriteFile(h, &byte, 1, count) && count == 1;
+}
+
 Backend& Current() {
     return selected != nullptr ? *selected : Native();
 }

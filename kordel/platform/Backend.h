@@ -34,12 +34,13 @@ class Backend {
     virtual bool SetCommTimeouts(Handle h, const CommTimeouts& timeouts) = 0;
     // kSetRts, kClrRts, kSetDtr, kClrDtr, kSetBreak, kClrBreak (kSetXon/kSetXoff may fail).
     virtual bool EscapeCommFunction(Handle h, std::uint32_t function) = 0;
-    virtual bool SetCommBreak(Handle h) = 0;
-    virtual bool ClearCommBreak(Handle h) = 0;
+    // The break state on and off; the defaults are EscapeCommFunction's kSetBreak and kClrBreak.
+    virtual bool SetCommBreak(Handle h);
+    virtual bool ClearCommBreak(Handle h);
     // kPurgeRxClear / kPurgeTxClear: drop buffered data.
     virtual bool PurgeComm(Handle h, std::uint32_t flags) = 0;
-    // Sends one byte ahead of queued data.
-    virtual bool TransmitCommChar(Handle h, std::uint8_t byte) = 0;
+    // Sends one byte ahead of queued data. The default writes it as WriteFile does.
+    virtual bool TransmitCommChar(Handle h, std::uint8_t byte);
     // Synchronous transfers under the installed time-outs (see CommTimeoutRules.h); count holds
     // the bytes moved, 0 on failure. A read that times out is a success with a short count.
     virtual bool ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) = 0;

@@ -218,14 +218,6 @@ bool FakeBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
     }
 }
 
-bool FakeBackend::SetCommBreak(Handle h) {
-    return EscapeCommFunction(h, platform::kSetBreak);
-}
-
-bool FakeBackend::ClearCommBreak(Handle h) {
-    return EscapeCommFunction(h, platform::kClrBreak);
-}
-
 bool FakeBackend::PurgeComm(Handle h, std::uint32_t flags) {
     FakeDevice* device = Device(h);
     if (device == nullptr) {
@@ -250,11 +242,6 @@ bool FakeBackend::Send(FakeDevice& device, std::uint8_t byte) {
         device.responder_(device, byte);
     }
     return true;
-}
-
-bool FakeBackend::TransmitCommChar(Handle h, std::uint8_t byte) {
-    FakeDevice* device = Device(h);
-    return device != nullptr && Send(*device, byte);
 }
 
 bool FakeBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
@@ -378,7 +365,7 @@ bool FakeBackend::DispatchNextMessage() {
     } else {
         keys_[message.vk] = static_cast<std::uint8_t>(keys_[message.vk] & ~0x80);
     }
-    log_.push_back(Event{Now(), EventKind::Dispatched, std::string(), message.id});
+    Record(EventKind::Dispatched, nullptr, message.id);
     return true;
 }
 

@@ -165,10 +165,7 @@ class FakeBackend : public platform::Backend {
     bool SetCommState(platform::Handle h, const platform::Dcb& dcb) override;
     bool SetCommTimeouts(platform::Handle h, const platform::CommTimeouts& t) override;
     bool EscapeCommFunction(platform::Handle h, std::uint32_t function) override;
-    bool SetCommBreak(platform::Handle h) override;
-    bool ClearCommBreak(platform::Handle h) override;
     bool PurgeComm(platform::Handle h, std::uint32_t flags) override;
-    bool TransmitCommChar(platform::Handle h, std::uint8_t byte) override;
     bool ReadFile(platform::Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool WriteFile(platform::Handle h, const void* buffer, std::uint32_t n,
                    std::uint32_t& count) override;

@@ -136,11 +136,13 @@ bool HasModemLines(int fd) {
 // on it block for ever.
 constexpr CommTimeouts kTimeoutsAtOpen{100, 1, 100, 1, 100};
 
+// A wait of ms milliseconds as poll's timeout, capped at what an int holds.
+int PollMs(std::uint64_t ms) {
+    return ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ms);
+}
+
 int PollTimeout(const ReadWait& wait) {
-    if (wait.kind == ReadWait::Kind::Forever) {
-        return -1;
-    }
-    return wait.ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(wait.ms);
+    return wait.kind == ReadWait::Kind::Forever ? -1 : PollMs(wait.ms);
 }
 
 }  // namespace
@@ -370,14 +372,6 @@ bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
     }
 }
 
-bool PosixBackend::SetCommBreak(Handle h) {
-    return EscapeCommFunction(h, kSetBreak);
-}
-
-bool PosixBackend::ClearCommBreak(Handle h) {
-    return EscapeCommFunction(h, kClrBreak);
-}
-
 bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
     if (Find(h) == nullptr) {
         return false;
@@ -389,11 +383,6 @@ bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
         return false;
     }
     return tcflush(fd, rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH)) == 0;
-}
-
-bool PosixBackend::TransmitCommChar(Handle h, std::uint8_t byte) {
-    std::uint32_t count = 0;
-    return WriteFile(h, &byte, 1, count) && count == 1;
 }
 
 bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
@@ -469,8 +458,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
             if (elapsed >= *limit) {
                 break;  // time-out: a success with a short count
             }
-            const std::uint64_t left = *limit - elapsed;
-            timeout = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+            timeout = PollMs(*limit - elapsed);
         }
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, timeout);

@@ -18,10 +18,7 @@ class PosixBackend : public Backend {
     bool SetCommState(Handle h, const Dcb& dcb) override;
     bool SetCommTimeouts(Handle h, const CommTimeouts& timeouts) override;
     bool EscapeCommFunction(Handle h, std::uint32_t function) override;
-    bool SetCommBreak(Handle h) override;
-    bool ClearCommBreak(Handle h) override;
     bool PurgeComm(Handle h, std::uint32_t flags) override;
-    bool TransmitCommChar(Handle h, std::uint8_t byte) override;
     bool ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool GetCommModemStatus(Handle h, std::uint32_t& status) override;

@@ -144,9 +144,10 @@ TEST(ExportTable, TheLibraryExportsExactlyTheVersionScriptsNames) {
     for (const std::string& name : names) {
         EXPECT_NE(::dlsym(library, name.c_str()), nullptr) << name;
     }
-    EXPECT_EQ(::dlsym(library, "OPEN_COM"), nullptr);
-    EXPECT_EQ(::dlsym(library, "MSGPUMP"), nullptr);
-    EXPECT_EQ(::dlsym(library, "MES"), nullptr);
+    for (const char* hidden :
+         {"OPEN_COM", "CLOSE_COM", "SENDE", "EMPFANG", "MSGPUMP", "MES", "_ZN6kordel3COME"}) {
+        EXPECT_EQ(::dlsym(library, hidden), nullptr) << hidden;
+    }
     ::dlclose(library);
 
     // Defined dynamic symbols: "address type name", or "type name" for absolute ones.

@@ -4,10 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "kordel/include/kordel.h"
+#include "tests/kordel/PseudoTerminal.h"
 
 namespace {
 
@@ -51,49 +50,7 @@ bool StillLoaded() {
     return h != nullptr;
 }
 
-class Pty {
-  public:
-    // keepSlave: the test holds the slave side open too, so that the master does not report
-    // a hang-up before the code under test has opened it.
-    explicit Pty(bool keepSlave = false) {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-            path_ = name;
-            if (!keepSlave) {
-                ::close(slave_);
-                slave_ = -1;
-            }
-        }
-    }
-    ~Pty() {
-        if (master_ >= 0) {
-            ::close(master_);
-        }
-        if (slave_ >= 0) {
-            ::close(slave_);
-        }
-    }
-    const char* path() const { return path_.c_str(); }
-    int master() const { return master_; }
-    int slave() const { return slave_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
-
-// Whether a process could take the device as a port now: the library holds an exclusive
-// flock on every port it opens.
-bool DeviceFree(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
+using Pty = kordel::test::PseudoTerminal;
 
 TEST(LoadedLibrary, VersionWritesItsMessageAsOneLineOnStandardError) {
     Library library;
@@ -125,13 +82,13 @@ TEST(LoadedLibrary, UnloadingClosesThePortsStillOpen) {
         ASSERT_TRUE(library.Loaded()) << ::dlerror();
         ASSERT_EQ(KORDEL_FN(library, OPENCOM)("COM1:2400,N,8,1"), 1);
         ASSERT_NE(KORDEL_FN(library, IX_OPENCOM)(3, "COM2:9600,N,8,2"), 0);
-        EXPECT_FALSE(DeviceFree(single.path()));
-        EXPECT_FALSE(DeviceFree(slot.path()));
+        EXPECT_FALSE(single.Free());
+        EXPECT_FALSE(slot.Free());
         library.Close();
         ASSERT_FALSE(StillLoaded());
     }
-    EXPECT_TRUE(DeviceFree(single.path()));
-    EXPECT_TRUE(DeviceFree(slot.path()));
+    EXPECT_TRUE(single.Free());
+    EXPECT_TRUE(slot.Free());
 
     // Loaded again: the state is that at load, and the device opens again.
     Library again;

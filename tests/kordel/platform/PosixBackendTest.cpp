@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,48 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "tests/kordel/PseudoTerminal.h"
+
 namespace kordel::platform::posix {
 namespace {
 
-class Pty {
-  public:
-    Pty() {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-            path_ = name;
-            ::close(slave);  // the code under test opens the slave by its path
-        }
-    }
-    ~Pty() { CloseMaster(); }
-    void CloseMaster() {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
-    const char* path() const { return path_.c_str(); }
-    int master() const { return master_; }
-    // What arrived on the master side within a short bounded wait.
-    std::string Drain() {
-        std::string out;
-        pollfd pfd{master_, POLLIN, 0};
-        while (::poll(&pfd, 1, 200) > 0 && (pfd.revents & POLLIN) != 0) {
-            char buf[64];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) {
-                break;
-            }
-            out.append(buf, static_cast<std::size_t>(n));
-            pfd.revents = 0;
-        }
-        return out;
-    }
-
-  private:
-    int master_ = -1;
-    std::string path_;
-};
+using Pty = ::kordel::test::PseudoTerminal;
 
 constexpr CommTimeouts kTimeout50{50, 1, 50, 1, 50};
 

@@ -3,85 +3,35 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/kordel/PseudoTerminal.h"
+
 namespace {
 
-// A pseudo-terminal whose slave the library opens as COMn; the test holds the master.
-class Pty {
+// A pseudo-terminal whose slave the library opens as COMn: KORDEL_COMn names it while it lives.
+class Pty : public kordel::test::PseudoTerminal {
   public:
-    explicit Pty(int com) : com_(com) {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-            path_ = name;
-            ::close(slave);
-            setenv(Var().c_str(), path_.c_str(), 1);
+    explicit Pty(int com) : var_("KORDEL_COM" + std::to_string(com)) {
+        if (*path() != '\0') {
+            setenv(var_.c_str(), path(), 1);
         }
     }
-    ~Pty() {
-        CloseMaster();
-        unsetenv(Var().c_str());
-    }
-    void CloseMaster() {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
-    void Write(const std::string& bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the library sent, within a short bounded wait.
-    std::string Read(std::size_t wanted) const {
-        std::string out;
-        while (out.size() < wanted) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (::poll(&pfd, 1, 1000) <= 0) {
-                break;
-            }
-            char buf[64];
-            const ssize_t n = ::read(master_, buf, std::min(sizeof buf, wanted - out.size()));
-            if (n <= 0) {
-                break;
-            }
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-    // True when another opener could take the device now (nobody holds its lock).
-    bool Free() const {
-        const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            return false;
-        }
-        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        return free;
-    }
-    const std::string& path() const { return path_; }
+    ~Pty() { unsetenv(var_.c_str()); }
 
   private:
-    std::string Var() const { return "KORDEL_COM" + std::to_string(com_); }
-    int com_;
-    int master_ = -1;
-    std::string path_;
+    std::string var_;
 };
 
 using IntFn = int32_t (*)();
@@ -121,51 +71,6 @@ class LoadedLibrary : public ::testing::Test {
     void* lib_ = nullptr;
 };
 
-std::vector<std::string> VersionScriptNames() {
-    std::ifstream in(KORDEL_MAP_PATH);
-    std::vector<std::string> names;
-    std::string line;
-    bool global = false;
-    while (std::getline(in, line)) {
-        const auto first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) {
-            continue;
-        }
-        line = line.substr(first);
-        if (line.rfind("global:", 0) == 0) {
-            global = true;
-        } else if (line.rfind("local:", 0) == 0) {
-            global = false;
-        } else if (global && line.back() == ';') {
-            names.push_back(line.substr(0, line.size() - 1));
-        }
-    }
-    return names;
-}
-
-TEST_F(LoadedLibrary, ExportsExactlyTheNamesOfTheVersionScript) {
-    const std::vector<std::string> names = VersionScriptNames();
-    ASSERT_GE(names.size(), 40u);
-    for (const std::string& name : names) {
-        EXPECT_NE(dlsym(lib_, name.c_str()), nullptr) << name;
-    }
-    for (const char* hidden : {"OPEN_COM", "CLOSE_COM", "SENDE", "EMPFANG", "_ZN6kordel3COME"}) {
-        EXPECT_EQ(dlsym(lib_, hidden), nullptr) << hidden;
-    }
-    const std::string command = std::string("nm -D --defined-only ") + KORDEL_LIBRARY_PATH;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::set<std::string> exported;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-        char address[64], type[8], name[400];
-        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3) {
-            exported.insert(name);
-        }
-    }
-    EXPECT_EQ(exported, std::set<std::string>(names.begin(), names.end()));
-}
-
 TEST_F(LoadedLibrary, StartsFromTheValuesAtLoad) {
     EXPECT_EQ(Get<IntIntFn>("STRLENGTH")(5), 14);
     EXPECT_EQ(Get<IntIntIntFn>("IX_STRLENGTH")(7, 5), 14);
@@ -181,7 +86,7 @@ TEST_F(LoadedLibrary, StartsFromTheValuesAtLoad) {
 
 TEST_F(LoadedLibrary, OpensAPseudoTerminalAndMovesBytes) {
     Pty com1(1);
-    ASSERT_FALSE(com1.path().empty());
+    ASSERT_FALSE(std::string(com1.path()).empty());
     ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
     EXPECT_FALSE(com1.Free());
 
@@ -255,7 +160,7 @@ TEST_F(LoadedLibrary, ADeviceIsOpenInOnePlaceOnly) {
     // root as well (the kernel lets root past TIOCEXCL).
     Get<VoidFn>("CLOSECOM")();
     EXPECT_EQ(Get<IntIntFn>("IX_CLOSECOM")(1), 0);
-    const int holder = ::open(com2.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int holder = ::open(com2.path(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
     EXPECT_EQ(opencom("COM2:2400,N,8,1"), 0);
@@ -337,18 +242,6 @@ TEST_F(LoadedLibrary, NullPointersFailWithoutACrash) {
     EXPECT_EQ(Get<IxBufFn>("IX_READSTRING")(0, nullptr), 0);
     Get<IxVoidBufFn>("IX_STRREAD")(0, nullptr);
     EXPECT_FALSE(com1.Free());  // a NULL open did nothing, not even the close
-}
-
-TEST_F(LoadedLibrary, UnloadingClosesAnOpenPort) {
-    Pty com1(1), com2(2);
-    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
-    ASSERT_NE(Get<IxStrFn>("IX_OPENCOM")(3, "COM2:2400,N,8,1"), 0);
-    EXPECT_FALSE(com1.Free());
-    Unload();
-    EXPECT_TRUE(com1.Free());
-    EXPECT_TRUE(com2.Free());
-    Load();
-    EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
 }
 
 TEST_F(LoadedLibrary, TimingOnTheRealCounter) {
