@@ -100,6 +100,17 @@ TEST(LoadedLibrary, UnloadingClosesThePortsStillOpen) {
     ::unsetenv("KORDEL_COM2");
 }
 
+// In a forked child: starts a new session whose controlling terminal, and standard input, is
+// the terminal at `path`; returns its descriptor. Ends the child with 10 or 11 on failure.
+int BecomeTerminalSession(const std::string& path) {
+    if (::setsid() < 0)
+        _exit(10);
+    const int fd = ::open(path.c_str(), O_RDWR);  // becomes the controlling terminal
+    if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
+        _exit(11);
+    return fd;
+}
+
 // In a child process whose controlling terminal is a pseudo-terminal: the first KBHIT switches
 // the terminal to unbuffered input without echo, a typed byte is reported, and unloading the
 // library puts the terminal's settings back.
@@ -111,11 +122,7 @@ TEST(LoadedLibrary, TheControllingTerminalFeedsTheKeyStateTable) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Exit codes name the step that failed.
-        if (::setsid() < 0)
-            _exit(10);
-        const int fd = ::open(path.c_str(), O_RDWR);  // becomes the controlling terminal
-        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
-            _exit(11);
+        const int fd = BecomeTerminalSession(path);
         termios before;
         if (::tcgetattr(STDIN_FILENO, &before) != 0 || (before.c_lflag & ICANON) == 0)
             _exit(12);
@@ -176,11 +183,7 @@ TEST(LoadedLibrary, ASignalThatEndsTheProcessPutsTheTerminalBack) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setsid() < 0)
-            _exit(10);
-        const int fd = ::open(path.c_str(), O_RDWR);
-        if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0)
-            _exit(11);
+        BecomeTerminalSession(path);
         Library library;
         if (!library.Loaded())
             _exit(13);
