@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "reader/engine/TessaroForm.h"
+#include "form/TessaroForm.h"
 
 namespace tessaro {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "reader/engine/Interfaces.h"
+#include "reader/Interfaces.h"
 
 namespace tessaro {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/engine/Interfaces.h"
+#include "reader/Interfaces.h"
 
 namespace tessaro {
 

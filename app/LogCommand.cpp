@@ -1,5 +1,5 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
-// run it, printed line by line (logger/engine/LogSeries.h).
+// run it, printed line by line (form/LogSeries.h).
 #include <signal.h>
 
 #include <csignal>
@@ -10,7 +10,7 @@
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
-#include "logger/engine/LogSeries.h"
+#include "form/LogSeries.h"
 
 namespace tessaro {
 namespace {

@@ -9,11 +9,11 @@
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
-#include "logger/engine/LogSeries.h"
-#include "reader/engine/NumFormat.h"
-#include "reader/engine/NumberText.h"
-#include "reader/engine/TessaroForm.h"
-#include "tools/frames/FrameTable.h"
+#include "form/LogSeries.h"
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
+#include "form/TessaroForm.h"
+#include "reader/FrameFormat.h"
 
 namespace tessaro {
 namespace {

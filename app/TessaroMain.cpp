@@ -10,10 +10,10 @@
 #include <QString>
 
 #include "app/KordelLibrary.h"
-#include "logger/engine/ChartExport.h"
-#include "logger/engine/IniWizard.h"
-#include "logger/gui/DesktopWorkbookViewer.h"
-#include "reader/gui/TessaroApp.h"
+#include "form/ChartExport.h"
+#include "logger/FormSettings.h"
+#include "gui/DesktopWorkbookViewer.h"
+#include "gui/TessaroApp.h"
 
 namespace {
 

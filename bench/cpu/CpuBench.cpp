@@ -26,7 +26,7 @@
 #include <string>
 
 #include "kordel.h"
-#include "reader/gui/TessaroApp.h"
+#include "gui/TessaroApp.h"
 
 namespace {
 

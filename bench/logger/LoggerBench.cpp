@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "logger/engine/LoggedText.h"
-#include "reader/engine/NumberText.h"
+#include "form/LoggedText.h"
+#include "reader/NumberText.h"
 #include "tests/support/FakeWorld.h"
 
 namespace {

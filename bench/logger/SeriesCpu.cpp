@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/KordelLibrary.h"
-#include "reader/gui/TessaroApp.h"
+#include "gui/TessaroApp.h"
 
 namespace {
 

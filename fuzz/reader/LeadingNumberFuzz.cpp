@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/reader/WellFormed.h"
-#include "reader/engine/NumberText.h"
+#include "reader/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

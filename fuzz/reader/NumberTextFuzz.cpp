@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "fuzz/reader/WellFormed.h"
-#include "reader/engine/NumFormat.h"
-#include "reader/engine/NumberText.h"
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tessaro;

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "fuzz/reader/WellFormed.h"
-#include "reader/engine/NumberText.h"
+#include "reader/NumberText.h"
 #include "tests/support/FakeWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -331,7 +331,7 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
         {"v_and_a_va18b_cable_ir_serial_usb.tsv", {"--count", "2"}, ".001 V AC\n.001 V AC\n"},
     };
     for (const auto& c : cases) {
-        Replay replay(std::string(TESSARO_FIXTURES) + "/" + c.file);
+        Replay replay(std::string(TESSARO_FIXTURES_DIR) + "/streams/" + c.file);
         ASSERT_FALSE(replay.path.empty());
         Process run(Cli(c.args), {"KORDEL_COM1=" + replay.path});
         EXPECT_EQ(run.Wait(), 0) << c.file << ": " << run.stderrText;

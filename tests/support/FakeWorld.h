@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "reader/engine/Interfaces.h"
-#include "reader/engine/TessaroForm.h"
+#include "reader/Interfaces.h"
+#include "form/TessaroForm.h"
 
 namespace tessaro::testing {
 

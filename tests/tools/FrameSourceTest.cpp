@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "reader/engine/NumberText.h"
+#include "reader/NumberText.h"
 #include "tests/support/FakeWorld.h"
 #include "tools/sim/FrameSource.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/frames/FrameTable.h"
+#include "reader/FrameFormat.h"
 
 namespace tessaro::sim {
 

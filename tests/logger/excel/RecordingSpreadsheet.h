@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "logger/engine/Spreadsheet.h"
+#include "logger/Spreadsheet.h"
 
 namespace tessaro::testing {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <regex>
 
-#include "logger/engine/XlsxModel.h"
-#include "logger/engine/XlsxSpreadsheet.h"
-#include "logger/engine/mExcel.h"
+#include "logger/XlsxModel.h"
+#include "logger/XlsxSpreadsheet.h"
+#include "logger/WorkbookSteps.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro::testing {

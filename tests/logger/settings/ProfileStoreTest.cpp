@@ -1,11 +1,11 @@
 // The profile rules the settings rely on, as tables of files and reads or writes.
-#include "logger/engine/ProfileStore.h"
+#include "logger/ProfileStore.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "tests/logger/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace tessaro::testing {
 namespace {

@@ -1,0 +1,133 @@
+// The data logger: a timed series of corrected readings, run inside a pass of the live loop.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "form/LoggedText.h"
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
+#include "form/TessaroForm.h"
+
+namespace tessaro {
+
+namespace {
+
+// Where a wait round took no time at all (port not open: every READBYTE fails at once), the
+// logger waits for window events this long instead of going round again at once.
+constexpr int kIdleWaitMs = 20;
+
+// A double rounded to single precision; magnitudes beyond the single range become infinite
+// (a plain conversion would be undefined there).
+float Single(double v) {
+    if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        return std::signbit(v) ? -infinity : infinity;
+    }
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+void TessaroForm::cmdStart_Click() {
+    LoggerArmed = 1;
+    LoggedData.clear();
+    CheckCooked();
+}
+
+void TessaroForm::cmdStop_Click() {
+    LoggerArmed = 0;
+}
+
+void TessaroForm::Datalogger() {
+    // The text boxes are read once; edits during the series do not affect it.
+    const double interval = LeadingNumber(view.Text("txtInterval"));
+    const double dtms = interval * 1000;
+    const double tmax = LeadingNumber(view.Text("txttmax"));
+    // round() to the nearest integer, halves to the even neighbour (the default rounding mode).
+    const double count = std::nearbyint(dtms != 0 ? tmax / interval : tmax / 3);
+    if (!(count >= std::numeric_limits<std::int32_t>::min() &&
+          count <= std::numeric_limits<std::int32_t>::max())) {
+        // The count does not fit a 32-bit sample index: the series does not start, and the
+        // logger is disarmed so that the live loop does not ask again on every pass.
+        view.MsgBox(
+            "The interval dt is too small for the duration tmax: a series has at most "
+            "2147483647 samples.",
+            vbOKOnly | vbCritical, "Data logger");
+        if (pump.Ending())
+            return;
+        LoggerArmed = 0;
+        return;
+    }
+    const auto N = static_cast<std::int32_t>(count);
+
+    kordel.TIMEINIT();
+    LoggedData.clear();
+    std::string y = reader.DecodeReading();
+    if (pump.Ending())
+        return;
+    // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
+    // a series of more than 24 days does not overflow it.
+    std::int64_t T = kordel.TIMEREAD();
+    Cook(y);
+
+    for (std::int64_t i = 1; i <= N; ++i) {
+        SampleTime = Single(static_cast<double>(T) / 1000);
+        AppendLoggedLine(LoggedData, NumberText(SampleTime), y);
+        LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+
+        kordel.TIMEINIT();
+        std::int32_t E = 0;
+        std::int32_t roundStart = 0;  // clock reading when this round of the wait began
+        do {
+            y = reader.DecodeReading();
+            if (pump.Ending())
+                return;
+            Cook(y);
+            DisplayValue(y);
+            E = kordel.TIMEREAD();
+            if (E <= dtms && E == roundStart) {
+                pump.WaitForEvents(kIdleWaitMs);
+                if (pump.Ending())
+                    return;
+                roundStart = kordel.TIMEREAD();
+            } else {
+                roundStart = E;
+            }
+        } while (E <= dtms);
+        T += E;
+
+        if (LoggerArmed == 0 || DisconnectRequested != 0)
+            break;
+    }
+
+    const int answer = view.MsgBox("Copy values to clipboard?", vbYesNo, "Data logger ready!");
+    if (pump.Ending())
+        return;
+    if (answer == vbYes)
+        CopyToClipboard(1);
+    LoggerArmed = 0;
+}
+
+void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
+    const double v = LeadingNumber(y);
+    view.SetText("lbli", "i =" + NumberText(i));
+    view.SetText("lblt", "t/s =" + NumberText(t));
+    DisplayValue(y);
+    view.SetText("lbly", "y =" + y);
+    const double dy = v - static_cast<double>(PreviousY);
+    view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));
+    if (i == 1) {
+        MinY = MaxY = Single(v);
+    } else {
+        if (v > static_cast<double>(MaxY))
+            MaxY = Single(v);
+        if (v < static_cast<double>(MinY))
+            MinY = Single(v);
+    }
+    view.SetText("lblMax", "MAX =" + NumberText(MaxY));
+    view.SetText("lblMin", "MIN =" + NumberText(MinY));
+    PreviousY = Single(v);
+}
+
+}  // namespace tessaro

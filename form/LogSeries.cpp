@@ -1,0 +1,220 @@
+#include "form/LogSeries.h"
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "logger/TextRoutines.h"
+#include "form/TessaroForm.h"
+
+namespace tessaro {
+
+const char* const kLogUsage =
+    "usage: tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]";
+
+namespace {
+
+constexpr std::string_view kQuestion = "Copy values to clipboard?";
+constexpr std::string_view kOpenFailed = "Could not open COM port!";
+
+// The console's view, with the logger's output on top: every line is printed when the series
+// shows its index (right after the line was appended), and message boxes are answered here.
+class LogView : public FormView {
+  public:
+    LogView(FormView& base, const LogOptions& options, std::FILE* out)
+        : base_(base), options_(options), out_(out) {}
+
+    TessaroForm* form = nullptr;
+    bool failed = false;
+    bool abort = false;
+
+    std::string Text(std::string_view control) const override { return base_.Text(control); }
+    void SetText(std::string_view control, std::string_view text) override {
+        base_.SetText(control, text);
+        if (control == "lbli")
+            PrintNewLines();
+    }
+    int Value(std::string_view control) const override { return base_.Value(control); }
+    void SetValue(std::string_view control, int value) override { base_.SetValue(control, value); }
+    void SetForeColor(std::string_view control, Rgb colour) override {
+        base_.SetForeColor(control, colour);
+    }
+    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
+        if (prompt == kQuestion) {
+            // The series is over: the live pass that ran it is the last one.
+            form->DisconnectRequested = 1;
+            return vbNo;
+        }
+        const int answer = base_.MsgBox(prompt, style, title);
+        if (prompt == kOpenFailed) {
+            failed = true;
+            abort = true;  // nothing to log on a port that is not open
+        } else if ((style & vbCritical) != 0) {
+            failed = true;
+            form->DisconnectRequested = 1;
+        }
+        return answer;
+    }
+    void ShowClipboardViewer(std::string_view) override {}
+    void EndProgram() override { base_.EndProgram(); }
+
+  private:
+    void PrintNewLines() {
+        const std::string& text = form->LoggedData;
+        if (text.size() < printed_)
+            printed_ = 0;
+        std::string lines = text.substr(printed_);
+        printed_ = text.size();
+        if (options_.comma)
+            lines = StringLIB1::ReplaceAll(lines, ".", ",");
+        if (!options_.crlf)
+            lines = StringLIB1::ReplaceAll(lines, "\r\n", "\n");
+        std::fwrite(lines.data(), 1, lines.size(), out_);
+        std::fflush(out_);
+    }
+
+    FormView& base_;
+    const LogOptions& options_;
+    std::FILE* out_;
+    std::size_t printed_ = 0;
+};
+
+// The console's pump; a SIGINT seen after any pump acts like STOP. It also ends the live loop
+// when it comes before the series has begun.
+class LogPump : public EventPump {
+  public:
+    LogPump(EventPump& base, LogView& view, std::function<bool()> interrupted)
+        : base_(base), view_(view), interrupted_(std::move(interrupted)) {}
+
+    void DoEvents() override {
+        base_.DoEvents();
+        CheckInterrupt();
+    }
+    void WaitForEvents(int maxMs) override {
+        base_.WaitForEvents(maxMs);
+        CheckInterrupt();
+    }
+    bool Ending() const override { return view_.abort || base_.Ending(); }
+
+  private:
+    void CheckInterrupt() {
+        if (stopped_ || !interrupted_ || !interrupted_())
+            return;
+        stopped_ = true;
+        view_.form->cmdStop_Click();
+        view_.form->DisconnectRequested = 1;
+    }
+
+    EventPump& base_;
+    LogView& view_;
+    std::function<bool()> interrupted_;
+    bool stopped_ = false;
+};
+
+// The console's KORDEL binding, opening the chosen port: the settings text names its device
+// in characters 1 to 4.
+class LogKordel : public KordelFunctions {
+  public:
+    LogKordel(KordelFunctions& base, std::string port) : base_(base), port_(std::move(port)) {}
+
+    int OPENCOM(const std::string& settings) override {
+        return base_.OPENCOM(settings.size() >= 4 ? port_ + settings.substr(4) : settings);
+    }
+    int READBYTE() override { return base_.READBYTE(); }
+    void CLOSECOM() override { base_.CLOSECOM(); }
+    void TIMEINIT() override { base_.TIMEINIT(); }
+    std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
+
+  private:
+    KordelFunctions& base_;
+    std::string port_;
+};
+
+}  // namespace
+
+bool IsPortName(std::string& port) {
+    for (auto& c : port)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
+}
+
+std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
+    bool haveDt = false, haveTmax = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        if (arg == "--dt") {
+            if (!value(options.dt))
+                return "--dt needs a value in seconds";
+            haveDt = true;
+        } else if (arg == "--tmax") {
+            if (!value(options.tmax))
+                return "--tmax needs a value in seconds";
+            haveTmax = true;
+        } else if (arg == "--port") {
+            if (!value(options.port) || !IsPortName(options.port)) {
+                return "--port needs a port name COM1 to COM9";
+            }
+        } else if (arg == "--cook") {
+            if (!value(options.cookA) || !value(options.cookB)) {
+                return "--cook needs the factor a and the offset b";
+            }
+            options.cook = true;
+        } else if (arg == "--comma") {
+            options.comma = true;
+        } else if (arg == "--crlf") {
+            options.crlf = true;
+        } else {
+            return "unknown argument '" + arg + "'";
+        }
+    }
+    if (!haveDt)
+        return "--dt is missing";
+    if (!haveTmax)
+        return "--tmax is missing";
+    return {};
+}
+
+int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
+                 KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
+                 std::function<bool()> interrupted) {
+    LogView logView(view, options, out);
+    LogPump logPump(pump, logView, std::move(interrupted));
+    LogKordel logKordel(kordel, options.port);
+    TessaroForm form(logView, logPump, logKordel, clipboard);
+    logView.form = &form;
+
+    // The DATA INFO captions as the window shows them before any series.
+    for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
+                                         {"lblt", "t = 0"},
+                                         {"lbly", "y ="},
+                                         {"lbldy", "dy ="},
+                                         {"lblMin", "MIN ="},
+                                         {"lblMax", "MAX ="}})
+        logView.SetText(label, caption);
+    logView.SetText("txtInterval", options.dt);
+    logView.SetText("txttmax", options.tmax);
+    logView.SetValue("chkCook", options.cook ? 1 : 0);
+    logView.SetText("txtCookA", options.cookA);
+    logView.SetText("txtCookB", options.cookB);
+    logView.SetValue("optComport(0)", 1);
+
+    form.cmdStart_Click();
+    form.cmdConnect_Click();  // the series runs in the first live pass, which is the last
+    if (logView.abort)
+        return 1;
+    form.reader.ClosePort();
+
+    for (const char* label : {"lbli", "lblt", "lbly", "lbldy", "lblMin", "lblMax"}) {
+        const std::string caption = logView.Text(label);
+        std::fprintf(err, "%s\n", caption.c_str());
+    }
+    return logView.failed ? 1 : 0;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,45 @@
+// One data-logger series without a window, as START and the next live pass run it: the
+// engine of `tessaro-cli log`. Each logged line is written the moment it is logged, the six
+// DATA INFO captions after the series.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader/Interfaces.h"
+
+namespace tessaro {
+
+struct LogOptions {
+    std::string dt;
+    std::string tmax;
+    std::string port = "COM1";  // COM1 to COM9
+    bool cook = false;
+    std::string cookA = "1";
+    std::string cookB = "0";
+    bool comma = false;  // "," for "." in what is printed, as the copy gives it
+    bool crlf = false;   // the exact CR LF line ends of the logged text; LF otherwise
+};
+
+// Upper-cases a port name given on the command line ("com3" becomes "COM3"); true when it
+// then names COM1 to COM9.
+bool IsPortName(std::string& port);
+
+// Reads "--dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]" (the words after
+// "log"). Returns the empty text on success, else what is wrong.
+std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
+
+extern const char* const kLogUsage;
+
+// Runs the series on a main-window engine built over `view`, `pump`, `kordel` and
+// `clipboard` (the console's). The question "Copy values to clipboard?" is answered No.
+// `interrupted`, asked after every pump, acts like STOP once it is true (SIGINT): the series
+// ends after the wait in progress. Messages other than the question go to `view`. Returns the
+// exit status: 0 done, 1 the port could not be opened or the series could not start.
+int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
+                 KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
+                 std::function<bool()> interrupted);
+
+}  // namespace tessaro

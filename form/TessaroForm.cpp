@@ -1,0 +1,124 @@
+// The main window's start and end, CONNECT and DISCONNECT, and the live loop that reads,
+// decodes, corrects and shows one reading after another inside the CONNECT handler.
+#include "form/TessaroForm.h"
+
+#include "logger/FormSettings.h"
+#include "form/ControlOrder.h"
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr Rgb kConnected{0, 128, 0};
+constexpr Rgb kNotConnected{192, 0, 0};
+
+// A pass that got no reading may have taken no time at all (port not open: every READBYTE
+// fails at once); before the next pass the loop then waits this long for window events, so
+// that it does not keep a processor busy. A click ends the wait at once.
+constexpr int kIdleWaitMs = 100;
+
+void ShowConnection(FormView& view, bool connected) {
+    view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
+    view.SetForeColor("lblConnection", connected ? kConnected : kNotConnected);
+}
+
+}  // namespace
+
+TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel,
+                         Clipboard& clipboard)
+    : view(view), pump(pump), kordel(kordel), clipboard(clipboard), reader(kordel, pump, view) {}
+
+void TessaroForm::Form_Load() {
+    if (settings != nullptr)
+        settings->LoadFormSettings(view, frmTessaroControls());
+    CheckCooked();
+}
+
+void TessaroForm::Form_Unload(int& Cancel) {
+    (void)Cancel;  // unloading always goes on
+    // The program is already ending (Exit, then the window's own close): nothing more to do.
+    if (pump.Ending())
+        return;
+    if (settings != nullptr)
+        settings->SaveFormSettings(view, frmTessaroControls());
+    if (LoggerArmed == 1) {
+        if (view.MsgBox("Copy data to clipboard?", vbYesNo) == vbYes && !pump.Ending()) {
+            CopyToClipboard(1);
+        }
+    }
+    // Every loop suspended in a pump sees pump.Ending() when the pump returns and returns at
+    // once; the port is released when the program ends.
+    view.EndProgram();
+}
+
+void TessaroForm::mnuExit_Click() {
+    int Cancel = 0;
+    Form_Unload(Cancel);
+}
+
+void TessaroForm::mnuAbout_Click() {
+    view.MsgBox(
+        "Read Tessaro V1.0 Beta: shows, logs and exports the readings of a digital multimeter\r\n"
+        "Made by the Tessaro developers, on the KORDEL serial library\r\n"
+        "Needs libkordel.so beside the program or on the library path!",
+        vbOKOnly);
+}
+
+void TessaroForm::cmdConnect_Click() {
+    DisconnectRequested = 0;
+    const std::string settingsText =
+        view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
+    if (kordel.OPENCOM(settingsText) == 0) {
+        view.MsgBox("Could not open COM port!", vbOKOnly);
+        if (pump.Ending())
+            return;
+    } else {
+        ShowConnection(view, true);
+    }
+    MultimeterDisplay();
+}
+
+void TessaroForm::cmdDisconnect_Click() {
+    reader.StopReading();
+    DisconnectRequested = 1;
+    reader.ClosePort();
+    ShowConnection(view, false);
+}
+
+void TessaroForm::MultimeterDisplay() {
+    do {
+        pump.DoEvents();
+        if (pump.Ending())
+            return;
+        std::string r = reader.DecodeReading();
+        if (pump.Ending())
+            return;
+        bool idle = r.empty();
+        DisplayStatusInfo(r);
+        Cook(r);
+        DisplayValue(r);
+        if (LoggerArmed == 1) {
+            Datalogger();
+            if (pump.Ending())
+                return;
+            idle = false;
+        }
+        if (idle && DisconnectRequested != 1) {
+            pump.WaitForEvents(kIdleWaitMs);
+            if (pump.Ending())
+                return;
+        }
+    } while (DisconnectRequested != 1);
+}
+
+void TessaroForm::DisplayStatusInfo(const std::string& reading) {
+    ShowConnection(view, !reading.empty());
+}
+
+void TessaroForm::DisplayValue(const std::string& text) {
+    view.SetText("lblValue", NumFormat::FormatSignificant(LeadingNumber(text), 4));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,79 @@
+// The engine of the main window frmTessaro: its form-level fields and its event handlers and
+// routines, with the single-threaded, re-entrant behaviour of the program (loops inside click
+// handlers, nested CONNECT, flags read at fixed points). The Qt window only binds widgets to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "reader/Interfaces.h"
+#include "reader/FrameReader.h"
+
+namespace tessaro {
+
+class IniWizard;  // logger/FormSettings.h
+class mExcel;     // logger/WorkbookSteps.h
+
+class TessaroForm {
+public:
+    TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel, Clipboard& clipboard);
+
+    FormView& view;
+    EventPump& pump;
+    KordelFunctions& kordel;
+    Clipboard& clipboard;
+    // Optional collaborators; without them the settings are not kept and F6 does nothing.
+    IniWizard* settings = nullptr;
+    mExcel* excel = nullptr;
+
+    mTessaro reader;  // module mTessaro
+
+    // Form-level fields.
+    std::uint8_t DisconnectRequested = 0;
+    std::uint8_t LoggerArmed = 0;
+    std::string LoggedData;
+    float SampleTime = 0;
+    float MinY = 0;
+    float MaxY = 0;
+    float PreviousY = 0;
+    float CookA = 1;
+    float CookB = 0;
+
+    // Start, end, connection and live loop (TessaroForm.cpp).
+    void Form_Load();
+    void Form_Unload(int& Cancel);
+    void cmdConnect_Click();
+    void cmdDisconnect_Click();
+    void mnuAbout_Click();
+    void mnuExit_Click();
+    void MultimeterDisplay();
+    void DisplayStatusInfo(const std::string& reading);
+    void DisplayValue(const std::string& text);
+
+    // Linear value correction (form/Cook.cpp).
+    void CheckCooked();
+    void Cook(std::string& text);
+    void chkCook_Click();
+    void txtCookA_Change();
+    void txtCookB_Change();
+
+    // Data logger (form/Datalogger.cpp).
+    void cmdStart_Click();
+    void cmdStop_Click();
+    void Datalogger();
+    void LoggerDisplayValues(int i, float t, const std::string& y);
+
+    // Clipboard export and viewer (form/CopyToClipboard.cpp).
+    void CopyToClipboard(int mode);
+    void mnuCopyActualvalue_Click();
+    void mnuCopyLoggedData_Click();
+    void mnuCopyAddActual_Click();
+    void mnuViewClipboard_Click();
+    void mnuDecSeparatorIsComma_Click();
+
+    // Chart export (form/ExcelDiagram.cpp).
+    void ExcelDiagram();
+    void mnuCreateEXCELdiagram_Click();
+};
+
+}  // namespace tessaro

@@ -1,0 +1,233 @@
+#include "gui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPalette>
+#include <cstdint>
+#include <cstring>
+
+#include "form/TessaroForm.h"
+
+namespace tessaro {
+
+namespace {
+
+// Places are designed in twips (1440 to the inch); 15 twips are one logical pixel.
+constexpr int Twips(int twips) {
+    return (twips + 7) / 15;
+}
+
+// The designed outer size. The controls reach down to 5175 twips inside the window, more than
+// this outer size leaves below the title and menu bars, so the client area is made tall enough
+// for all of them (with the frames' own margin of 120 twips below the lowest one).
+constexpr int kOuterWidth = 9435;
+constexpr int kClientHeight = 2640 + 2535 + 120;
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(name);
+    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
+                  int width, int height) {
+    return Place(new QLabel(caption, parent), name, left, top, width, height);
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const char* name, const char* text, int left, int top,
+                       int width, int height) {
+    return Place(new QLineEdit(text, parent), name, left, top, width, height);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        int width, int height) {
+    auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, int left, int top,
+                     int width, int height) {
+    return Place(new QGroupBox(caption, parent), name, left, top, width, height);
+}
+
+QAction* MakeItem(QMenu* menu, const char* name, const char* caption, int key = 0) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setMenuRole(QAction::NoRole);
+    if (key != 0)
+        action->setShortcut(QKeySequence(key));
+    return action;
+}
+
+void SetTextColour(QWidget* widget, QColor colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+bool WindowDestroyedFilter::nativeEventFilter(const QByteArray& eventType, void* message,
+                                              qintptr*) {
+    if (eventType != "xcb_generic_event_t" || message == nullptr)
+        return false;
+    // An X DestroyNotify event: response type 17, then a padding byte, the 16-bit sequence
+    // number, the event window and the destroyed window. One sent by a client (top bit of the
+    // type set) is not the server's report of a destroyed window and is left alone.
+    constexpr std::uint8_t kDestroyNotify = 17;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    if (bytes[0] != kDestroyNotify)
+        return false;
+    std::uint32_t destroyed = 0;
+    std::memcpy(&destroyed, bytes + 8, sizeof destroyed);
+    const WId own = window_.internalWinId();
+    if (own == 0 || destroyed != static_cast<std::uint32_t>(own) || !window_.isVisible())
+        return false;
+    // Closed once the event has been handled, as if by the close box.
+    QWidget* window = &window_;
+    QMetaObject::invokeMethod(
+        window, [window] { window->close(); }, Qt::QueuedConnection);
+    return false;
+}
+
+void TwoWayCheckBox::nextCheckState() {
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+frmTessaro::frmTessaro() {
+    setObjectName("frmTessaro");
+    setWindowTitle("Read Tessaro  V1.0 Beta");
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    // The places were drawn for a sans-serif face of 8 points with Arial's widths.
+    QFont font("Arial", 8);
+    font.setStyleHint(QFont::SansSerif);
+    client->setFont(font);
+    setCentralWidget(client);
+
+    Frame1 = MakeFrame(client, "Frame1", "MULTIMETER DISPLAY", 120, 360, 7095, 1935);
+    lblValue = MakeLabel(Frame1, "lblValue", "0", 120, 240, 6855, 1575);
+    lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont big("Arial", 72, QFont::Bold);
+    big.setStyleHint(QFont::SansSerif);
+    lblValue->setFont(big);
+    lblValue->setAutoFillBackground(true);
+    {
+        QPalette palette = lblValue->palette();
+        palette.setColor(QPalette::WindowText, QColor(0, 255, 0));
+        palette.setColor(QPalette::Window, QColor(64, 0, 64));
+        lblValue->setPalette(palette);
+    }
+
+    Frame2 = MakeFrame(client, "Frame2", "CONNECTION", 7320, 120, 1935, 2415);
+    lblConnection = MakeLabel(Frame2, "lblConnection", "DISCONNECTED", 240, 360, 1335, 255);
+    SetTextColour(lblConnection, QColor(192, 0, 0));
+    cmdConnect = MakeButton(Frame2, "cmdConnect", "CONNECT", 240, 720, 1455, 375);
+    cmdDisconnect = MakeButton(Frame2, "cmdDisconnect", "DISCONNECT", 240, 1200, 1455, 375);
+    optComport[0] = Place(new QRadioButton("COM1", Frame2), "optComport(0)", 240, 1680, 1335, 255);
+    optComport[1] = Place(new QRadioButton("COM2", Frame2), "optComport(1)", 240, 1920, 1335, 255);
+    optComport[0]->setChecked(true);
+    txtLink = MakeTextBox(Frame2, "txtLink", "", 1200, 1920, 495, 285);
+
+    Frame3 = MakeFrame(client, "Frame3", "DATA LOGGER", 120, 2640, 9135, 2535);
+    Label1 = MakeLabel(Frame3, "Label1", "dt/s =", 480, 360, 495, 375);
+    txtInterval = MakeTextBox(Frame3, "txtInterval", "1", 1080, 360, 975, 285);
+    Label2 = MakeLabel(Frame3, "Label2", "tmax/s =", 360, 720, 735, 255);
+    txttmax = MakeTextBox(Frame3, "txttmax", "10000", 1080, 720, 975, 285);
+    cmdStart = MakeButton(Frame3, "cmdStart", "START", 2160, 240, 855, 375);
+    cmdStop = MakeButton(Frame3, "cmdStop", "STOP", 2160, 720, 855, 375);
+    chkCook = Place(new TwoWayCheckBox("\"Cook\" values by function y =ax + b", Frame3), "chkCook",
+                    240, 1320, 2895, 255);
+    chkCook->setTristate(true);
+    Label3 = MakeLabel(Frame3, "Label3", "a = ", 600, 1680, 375, 255);
+    txtCookA = MakeTextBox(Frame3, "txtCookA", "1", 1080, 1680, 975, 285);
+    Label4 = MakeLabel(Frame3, "Label4", "b = ", 600, 2040, 375, 255);
+    txtCookB = MakeTextBox(Frame3, "txtCookB", "0", 1080, 2040, 975, 285);
+
+    // In front of the right part of Frame3, a frame of the window of its own.
+    Frame4 = MakeFrame(client, "Frame4", "DATA INFO", 3960, 2880, 4935, 1935);
+    Frame4->raise();
+    lbli = MakeLabel(Frame4, "lbli", "i = 0", 240, 360, 1455, 255);
+    lblt = MakeLabel(Frame4, "lblt", "t = 0", 240, 600, 1455, 255);
+    lbly = MakeLabel(Frame4, "lbly", "y =", 240, 840, 1935, 255);
+    lbldy = MakeLabel(Frame4, "lbldy", "dy =", 240, 1080, 1935, 255);
+    lblMin = MakeLabel(Frame4, "lblMin", "MIN =", 240, 1320, 1455, 255);
+    lblMax = MakeLabel(Frame4, "lblMax", "MAX =", 240, 1560, 1455, 255);
+
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+    mnuFile = bar->addMenu("File");
+    mnuFile->setObjectName("mnuFile");
+    mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
+    mnuCopy = bar->addMenu("Copy");
+    mnuCopy->setObjectName("mnuCopy");
+    mnuCopyActualvalue = MakeItem(mnuCopy, "mnuCopyActualvalue", "Copy actual value", Qt::Key_F2);
+    mnuCopyLoggedData = MakeItem(mnuCopy, "mnuCopyLoggedData", "Copy logged data", Qt::Key_F3);
+    mnuCopyAddActual =
+        MakeItem(mnuCopy, "mnuCopyAddActual", "Add actual value to clipboard", Qt::Key_F4);
+    mnuSpecial = bar->addMenu("Special");
+    mnuSpecial->setObjectName("mnuSpecial");
+    mnuViewClipboard = MakeItem(mnuSpecial, "mnuViewClipboard", "View clipboard", Qt::Key_F5);
+    mnuCreateEXCELdiagram =
+        MakeItem(mnuSpecial, "mnuCreateEXCELdiagram", "Create Excel diagram", Qt::Key_F6);
+    mnuOptions = bar->addMenu("Options");
+    mnuOptions->setObjectName("mnuOptions");
+    mnuDecSeparatorIsComma =
+        MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
+    mnuDecSeparatorIsComma->setCheckable(true);
+    mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+
+    client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
+    setFixedSize(sizeHint());
+
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installNativeEventFilter(&destroyedFilter_);
+}
+
+frmTessaro::~frmTessaro() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(&destroyedFilter_);
+}
+
+void frmTessaro::Bind(TessaroForm& form) {
+    form_ = &form;
+    TessaroForm* f = &form;
+    connect(cmdConnect, &QPushButton::clicked, this, [f] { f->cmdConnect_Click(); });
+    connect(cmdDisconnect, &QPushButton::clicked, this, [f] { f->cmdDisconnect_Click(); });
+    connect(cmdStart, &QPushButton::clicked, this, [f] { f->cmdStart_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [f] { f->cmdStop_Click(); });
+    // Change and Click run for the user's edits and for values set by code alike.
+    connect(txtCookA, &QLineEdit::textChanged, this, [f] { f->txtCookA_Change(); });
+    connect(txtCookB, &QLineEdit::textChanged, this, [f] { f->txtCookB_Change(); });
+    connect(chkCook, &QCheckBox::stateChanged, this, [f] { f->chkCook_Click(); });
+
+    connect(mnuExit, &QAction::triggered, this, [f] { f->mnuExit_Click(); });
+    connect(mnuCopyActualvalue, &QAction::triggered, this, [f] { f->mnuCopyActualvalue_Click(); });
+    connect(mnuCopyLoggedData, &QAction::triggered, this, [f] { f->mnuCopyLoggedData_Click(); });
+    connect(mnuCopyAddActual, &QAction::triggered, this, [f] { f->mnuCopyAddActual_Click(); });
+    connect(mnuViewClipboard, &QAction::triggered, this, [f] { f->mnuViewClipboard_Click(); });
+    connect(mnuCreateEXCELdiagram, &QAction::triggered, this,
+            [f] { f->mnuCreateEXCELdiagram_Click(); });
+    // The handler sets the check mark itself; the toolkit's own toggle is undone first.
+    QAction* comma = mnuDecSeparatorIsComma;
+    connect(comma, &QAction::triggered, this, [f, comma](bool checked) {
+        comma->setChecked(!checked);
+        f->mnuDecSeparatorIsComma_Click();
+    });
+    connect(mnuAbout, &QAction::triggered, this, [f] { f->mnuAbout_Click(); });
+}
+
+void frmTessaro::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (form_ == nullptr || ending_)
+        return;
+    int cancel = 0;
+    form_->Form_Unload(cancel);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,21 @@
+#include "gui/QtEventPump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace tessaro {
+
+void QtEventPump::DoEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::WaitForEvents(int maxMs) {
+    // The timer bounds the wait: its expiry is an event of its own that wakes the loop.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(maxMs < 0 ? 0 : maxMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace tessaro

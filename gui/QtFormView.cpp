@@ -1,0 +1,193 @@
+#include "gui/QtFormView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPalette>
+#include <QRadioButton>
+
+#include "gui/ClipboardViewer.h"
+#include "gui/QtEventPump.h"
+#include "gui/MainWindow.h"
+
+namespace tessaro {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr std::string_view kByteMonitor = "txtLink";
+constexpr int kByteMonitorMs = 250;
+
+}  // namespace
+
+QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {
+    monitorTimer_.setSingleShot(true);
+    QObject::connect(&monitorTimer_, &QTimer::timeout, [this] { ShowByteMonitor(); });
+}
+
+void QtFormView::ShowByteMonitor() {
+    if (!monitorPending_)
+        return;
+    monitorPending_ = false;
+    window_.txtLink->setText(monitorText_);
+    monitorTimer_.start(kByteMonitorMs);  // the next text waits at least this long
+}
+
+QtFormView::~QtFormView() = default;
+
+QObject* QtFormView::Find(std::string_view control) const {
+    std::string name(control);
+    auto it = cache_.find(name);
+    if (it != cache_.end())
+        return it->second;
+    QObject* found = window_.findChild<QObject*>(QString::fromStdString(name));
+    if (found != nullptr)
+        cache_.emplace(name, found);
+    return found;
+}
+
+std::string QtFormView::Text(std::string_view control) const {
+    if (control == kByteMonitor && monitorPending_)
+        return monitorText_.toStdString();
+    QObject* o = Find(control);
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        text = e->text();
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        text = l->text();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        text = b->text();
+    } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
+        text = g->title();
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+        text = a->text();
+    } else if (auto* m = qobject_cast<QMenu*>(o)) {
+        text = m->title();
+    }
+    return text.toStdString();
+}
+
+void QtFormView::SetText(std::string_view control, std::string_view text) {
+    const QString t = ToQString(text);
+    if (control == kByteMonitor) {
+        monitorText_ = t;
+        monitorPending_ = true;
+        if (!monitorTimer_.isActive())
+            ShowByteMonitor();
+        return;
+    }
+    QObject* o = Find(control);
+    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        e->setText(t);  // raises textChanged, and so the box's Change handler
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        l->setText(t);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        b->setText(t);
+    } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
+        g->setTitle(t);
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+        a->setText(t);
+    }
+}
+
+int QtFormView::Value(std::string_view control) const {
+    QObject* o = Find(control);
+    if (auto* c = qobject_cast<QCheckBox*>(o)) {
+        switch (c->checkState()) {
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return 2;
+            default:
+                return 0;
+        }
+    }
+    if (auto* r = qobject_cast<QRadioButton*>(o))
+        return r->isChecked() ? 1 : 0;
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->isChecked() ? 1 : 0;
+    return 0;
+}
+
+void QtFormView::SetValue(std::string_view control, int value) {
+    QObject* o = Find(control);
+    if (auto* c = qobject_cast<QCheckBox*>(o)) {
+        // raises stateChanged, and so the Click handler, when the state changes
+        c->setCheckState(value == 1   ? Qt::Checked
+                         : value == 2 ? Qt::PartiallyChecked
+                                      : Qt::Unchecked);
+    } else if (auto* r = qobject_cast<QRadioButton*>(o)) {
+        if (value != 0) {
+            r->setChecked(true);
+        } else if (r->isChecked()) {
+            // The selected button of a group refuses to clear itself; here it is cleared on
+            // purpose, leaving no button of the group selected.
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+            r->setAutoExclusive(true);
+        }
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+        a->setChecked(value != 0);
+    }
+}
+
+void QtFormView::SetForeColor(std::string_view control, Rgb colour) {
+    auto* w = qobject_cast<QWidget*>(Find(control));
+    if (w == nullptr)
+        return;
+    QPalette palette = w->palette();
+    const QColor c(colour.r, colour.g, colour.b);
+    if (palette.color(QPalette::WindowText) == c)
+        return;
+    palette.setColor(QPalette::WindowText, c);
+    w->setPalette(palette);
+}
+
+int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view title) {
+    const bool yesNo = (style & vbYesNo) == vbYesNo;
+    if (pump_.Ending())
+        return yesNo ? vbNo : vbOK;
+    QString text = ToQString(prompt);
+    text.replace("\r\n", "\n");
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    if ((style & vbCritical) == vbCritical) {
+        icon = QMessageBox::Critical;
+    } else if ((style & vbInformation) == vbInformation) {
+        icon = QMessageBox::Information;
+    }
+    QMessageBox box(icon, title.empty() ? QString("Tessaro") : ToQString(title), text,
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, &window_);
+    box.setObjectName("MsgBox");
+    const int pressed = box.exec();
+    if (yesNo)
+        return pressed == QMessageBox::Yes ? vbYes : vbNo;
+    return vbOK;
+}
+
+void QtFormView::ShowClipboardViewer(std::string_view text) {
+    if (!viewer_)
+        viewer_ = std::make_unique<frmClipboard>();  // no owner, not modal
+    viewer_->ShowText(text);
+}
+
+void QtFormView::EndProgram() {
+    pump_.SetEnding();
+    window_.SetEnding();
+    if (viewer_)
+        viewer_->close();
+    window_.close();
+    // The application's event loop ends once the handlers on the stack have returned; the
+    // program then ends normally, so the desktop's clipboard manager can take over the clipboard.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,51 @@
+// The engine's view of the main window: its controls addressed by name, message boxes, the
+// clipboard viewer and the program's end.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "reader/Interfaces.h"
+
+namespace tessaro {
+
+class frmTessaro;
+class frmClipboard;
+class QtEventPump;
+
+class QtFormView : public FormView {
+  public:
+    QtFormView(frmTessaro& window, QtEventPump& pump);
+    ~QtFormView() override;
+
+    std::string Text(std::string_view control) const override;
+    void SetText(std::string_view control, std::string_view text) override;
+    int Value(std::string_view control) const override;
+    void SetValue(std::string_view control, int value) override;
+    void SetForeColor(std::string_view control, Rgb colour) override;
+    int MsgBox(std::string_view prompt, int style, std::string_view title) override;
+    void ShowClipboardViewer(std::string_view text) override;
+    void EndProgram() override;
+
+    frmClipboard* ClipboardViewer() const { return viewer_.get(); }
+
+  private:
+    QObject* Find(std::string_view control) const;
+    void ShowByteMonitor();
+
+    frmTessaro& window_;
+    QtEventPump& pump_;
+    std::unique_ptr<frmClipboard> viewer_;
+    mutable std::unordered_map<std::string, QObject*> cache_;
+    // The byte monitor is written after every byte read; the box shows the latest text at most
+    // 250 ms late, so that it is not redrawn hundreds of times a second.
+    QTimer monitorTimer_;
+    QString monitorText_;
+    bool monitorPending_ = false;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,17 @@
+#include "gui/TessaroApp.h"
+
+namespace tessaro {
+
+TessaroApp::TessaroApp(KordelFunctions& kordel, IniWizard* settings)
+    : form(view, pump, kordel, clipboard) {
+    form.settings = settings;
+}
+
+void TessaroApp::Start() {
+    window.Bind(form);
+    form.Form_Load();
+    if (!pump.Ending())
+        window.show();
+}
+
+}  // namespace tessaro

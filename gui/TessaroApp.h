@@ -1,0 +1,29 @@
+// The window program assembled: the main window, its Qt view, pump and clipboard, and the
+// engine bound to them. main(), the benchmarks and the window's tests build it the same way.
+#pragma once
+
+#include "form/TessaroForm.h"
+#include "gui/QtClipboard.h"
+#include "gui/QtEventPump.h"
+#include "gui/QtFormView.h"
+#include "gui/MainWindow.h"
+
+namespace tessaro {
+
+class IniWizard;
+
+struct TessaroApp {
+    // settings may be null: then nothing is restored or saved.
+    TessaroApp(KordelFunctions& kordel, IniWizard* settings);
+
+    // Wires the controls to the handlers, runs Form_Load and shows the window.
+    void Start();
+
+    frmTessaro window;
+    QtEventPump pump;
+    QtFormView view{window, pump};
+    QtClipboard clipboard;
+    TessaroForm form;
+};
+
+}  // namespace tessaro

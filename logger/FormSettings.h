@@ -1,0 +1,49 @@
+// Module IniWizard: keeps the state of a form's text boxes, check boxes and option buttons from
+// one run to the next, in one section per form of the INI file named after the program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "logger/FormControls.h"
+#include "reader/Interfaces.h"
+
+namespace tessaro {
+
+class IniWizard {
+  public:
+    // programPath: the full path of the running executable; the INI file lies beside it.
+    // configHome: where the file goes instead when the program's folder cannot be written
+    // (an installed program); the file is then configHome/tessaro/<name>.ini.
+    IniWizard(std::string programPath, std::string configHome);
+
+    // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+    static std::string DefaultConfigHome();
+
+    std::string IniFileName;  // fixed on first use
+    std::string IniSection;   // "General" when still empty on first use
+
+    void InitIniDefaults();
+    // The program's folder, "/" unless that folder's path already ends with one, then fileName.
+    std::string AppFilePath(std::string_view fileName) const;
+    void SetIniSection(std::string_view name);
+    // The value of key in section IniSection, or the empty text (no file, section or key).
+    std::string ReadIniValue(std::string_view key);
+    // The same, but tells a missing key from an empty value.
+    std::optional<std::string> FindIniValue(std::string_view key);
+    // Creates file, section and key as needed; a refused write goes unnoticed.
+    void WriteIniValue(std::string_view key, std::string_view value);
+
+    // Restores the form's controls; a value that is present but invalid ends the restore with
+    // "INI file is corrupt!" (the controls before it keep their restored values). A missing
+    // file, section or key leaves a control at its current value.
+    void LoadFormSettings(FormView& view, const FormControls& form);
+    void SaveFormSettings(FormView& view, const FormControls& form);
+
+  private:
+    std::string programPath_;
+    std::string configHome_;
+};
+
+}  // namespace tessaro

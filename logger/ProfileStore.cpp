@@ -1,0 +1,231 @@
+#include "logger/ProfileStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace tessaro {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    a = Trim(a);
+    b = Trim(b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// One line of the file, its line break included (the last line may have none).
+struct Line {
+    std::string text;
+    std::string_view Body() const {
+        std::string_view s = text;
+        if (!s.empty() && s.back() == '\n')
+            s.remove_suffix(1);
+        if (!s.empty() && s.back() == '\r')
+            s.remove_suffix(1);
+        return s;
+    }
+    // "[name]": the name between "[" and the last "]", without surrounding blanks.
+    std::optional<std::string_view> Section() const {
+        std::string_view s = Trim(Body());
+        if (s.empty() || s.front() != '[')
+            return std::nullopt;
+        auto close = s.rfind(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        return Trim(s.substr(1, close - 1));
+    }
+    // "key=value": the key and the raw value text after the first "=".
+    bool KeyValue(std::string_view& key, std::string_view& value) const {
+        std::string_view s = Body();
+        auto eq = s.find('=');
+        if (eq == std::string_view::npos || Section())
+            return false;
+        key = Trim(s.substr(0, eq));
+        value = s.substr(eq + 1);
+        return true;
+    }
+};
+
+std::optional<std::vector<Line>> Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        auto nl = all.find('\n', start);
+        auto end = nl == std::string::npos ? all.size() : nl + 1;
+        lines.push_back({all.substr(start, end - start)});
+        start = end;
+    }
+    return lines;
+}
+
+// The lines [begin, end) of the first section named `section`, header included.
+bool FindSection(const std::vector<Line>& lines, std::string_view section, std::size_t& begin,
+                 std::size_t& end) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = lines[i].Section();
+        if (!name || !SameName(*name, section))
+            continue;
+        begin = i;
+        end = i + 1;
+        while (end < lines.size() && !lines[end].Section())
+            ++end;
+        return true;
+    }
+    return false;
+}
+
+// The value as the profile functions hand it back: no surrounding blanks, no enclosing quotes,
+// at most maxChars characters (not cutting a UTF-8 sequence in two).
+std::string Returned(std::string_view raw, std::size_t maxChars) {
+    std::string_view v = Trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    if (v.size() > maxChars) {
+        std::size_t cut = maxChars;
+        while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80)
+            --cut;
+        v = v.substr(0, cut);
+    }
+    return std::string(v);
+}
+
+bool WriteAtomically(const std::string& path, const std::string& content) {
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    struct stat old {};
+    mode_t mode;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::optional<std::string> ProfileStore::Find(const std::string& path, std::string_view section,
+                                              std::string_view key, std::size_t maxChars) {
+    auto lines = Load(path);
+    std::size_t begin = 0, end = 0;
+    if (!lines || !FindSection(*lines, section, begin, end))
+        return std::nullopt;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        std::string_view k, v;
+        if ((*lines)[i].KeyValue(k, v) && SameName(k, key))
+            return Returned(v, maxChars);
+    }
+    return std::nullopt;
+}
+
+std::string ProfileStore::Read(const std::string& path, std::string_view section,
+                               std::string_view key, std::size_t bufferSize) {
+    if (bufferSize == 0)
+        return {};
+    return Find(path, section, key, bufferSize - 1).value_or(std::string());
+}
+
+bool ProfileStore::Write(const std::string& path, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    std::vector<Line> lines = Load(path).value_or(std::vector<Line>{});
+    // New lines end as the file's first line does.
+    std::string eol = "\n";
+    if (!lines.empty() && lines.front().text.ends_with("\r\n"))
+        eol = "\r\n";
+    std::string flat(value);
+    for (char& c : flat) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    Line entry{std::string(Trim(key)) + "=" + flat + eol};
+
+    std::size_t begin = 0, end = 0;
+    if (FindSection(lines, section, begin, end)) {
+        std::size_t last = begin;  // the section's last line that is not blank
+        bool replaced = false;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            std::string_view k, v;
+            if (!replaced && lines[i].KeyValue(k, v) && SameName(k, key)) {
+                entry.text = std::string(Trim(key)) + "=" + flat;
+                // Keep this line's own line break (none on a last line without one).
+                entry.text += lines[i].text.substr(lines[i].Body().size());
+                lines[i] = entry;
+                replaced = true;
+            }
+            if (!Trim(lines[i].Body()).empty())
+                last = i;
+        }
+        if (!replaced) {
+            if (!lines[last].text.ends_with('\n'))
+                lines[last].text += eol;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry);
+        }
+    } else {
+        if (!lines.empty() && !lines.back().text.ends_with('\n'))
+            lines.back().text += eol;
+        lines.push_back({"[" + std::string(Trim(section)) + "]" + eol});
+        lines.push_back(entry);
+    }
+
+    std::string content;
+    for (const auto& l : lines)
+        content += l.text;
+    return WriteAtomically(path, content);
+}
+
+}  // namespace tessaro

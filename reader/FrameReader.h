@@ -1,0 +1,38 @@
+// Module mTessaro: collects one 14-byte display frame from the meter and decodes it into the
+// reading text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "reader/Interfaces.h"
+
+namespace tessaro {
+
+class mTessaro {
+public:
+    // kordel: READBYTE and CLOSECOM; pump: pumped before every byte and at every decode;
+    // view: the byte monitor txtLink is written through it after every READBYTE.
+    mTessaro(KordelFunctions& kordel, EventPump& pump, FormView& view);
+
+    // Cells 1..14 hold the low nibbles of frame bytes 1..14; cells 0 and 15 stay 0.
+    std::array<std::uint8_t, 16> FrameBytes{};
+    std::uint8_t StopRequested = 0;
+
+    // "ERROR", "STOP", or the hex digits collected for a complete frame.
+    std::string ReadFrame();
+    void StopReading();
+    void ClosePort();
+    // The reading text: empty (no frame), or the displayed number in the base unit.
+    std::string DecodeReading();
+    int SegmentPattern(int position) const;
+    static int PatternToDigit(int pattern);
+
+private:
+    KordelFunctions& kordel_;
+    EventPump& pump_;
+    FormView& view_;
+};
+
+}  // namespace tessaro

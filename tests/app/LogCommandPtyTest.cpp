@@ -1,0 +1,169 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reader/NumberText.h"
+
+namespace tessaro {
+namespace {
+
+// BL-02 (09.97 V DC) and PF-12 (-3.541 V DC) of the captured frames.
+const unsigned char kFrames[2][14] = {
+    {0x17, 0x27, 0x3D, 0x43, 0x5F, 0x6B, 0x7F, 0x81, 0x95, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8},
+    {0x17, 0x29, 0x3F, 0x4B, 0x5E, 0x62, 0x77, 0x80, 0x95, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8},
+};
+constexpr int kFramePeriodMs = 100;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines;
+};
+
+// Runs tessaro-cli log with `args` on a pseudo-terminal fed with a frame every 100 ms, for at
+// most 20 s. `onLine` runs when a line has been printed, with the child's pid.
+CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::size_t) = nullptr) {
+    CliRun run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);  // kept open: no hang-up
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(pipe(outPipe), 0);
+    EXPECT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(master);
+        setenv("KORDEL_COM1", slaveName.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(TESSARO_CLI), const_cast<char*>("log")};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TESSARO_CLI, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto nextFrame = start;
+    int frame = 0;
+    bool outOpen = true, errOpen = true;
+    std::size_t linesSeen = 0;
+    while ((outOpen || errOpen) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextFrame) {
+            EXPECT_EQ(write(master, kFrames[frame++ % 2], 14), 14);
+            nextFrame += std::chrono::milliseconds(kFramePeriodMs);
+        }
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        poll(fds, 2, 10);
+        char buf[4096];
+        for (int i = 0; i < 2; ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP)) == 0)
+                continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                (i == 0 ? outOpen : errOpen) = false;
+                continue;
+            }
+            (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+        }
+        std::size_t lines = 0;
+        for (char c : run.out)
+            lines += c == '\n';
+        if (onLine != nullptr && lines > linesSeen)
+            onLine(child, lines);
+        linesSeen = lines;
+    }
+    if (outOpen || errOpen)
+        kill(child, SIGKILL);
+    waitpid(child, &run.status, 0);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(slave);
+    close(master);
+
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+// Stamps are sums of wait lengths: each wait ends with the first frame read after dt, so
+// stamps lie more than dt apart, and (with slack for a loaded machine) less than a second more.
+void ExpectSeries(const CliRun& run, std::size_t samples, double dt) {
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.err;
+    ASSERT_EQ(run.lines.size(), samples) << run.out;
+    const std::set<std::string> values{" 9.97", "-3.541"};
+    double previous = 0;
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        const auto& line = run.lines[i];
+        const auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        EXPECT_EQ(values.count(line.substr(tab + 1)), 1u) << line;
+        const double stamp = LeadingNumber(line.substr(0, tab));
+        EXPECT_EQ(line.substr(0, tab), NumberText(static_cast<float>(stamp))) << line;
+        if (i == 0) {
+            EXPECT_GT(stamp, 0) << "the first stamp is the first frame's read, not 0";
+            EXPECT_LT(stamp, 10.0 * kFramePeriodMs / 1000);
+        } else {
+            EXPECT_GT(stamp - previous, dt) << line;
+            EXPECT_LT(stamp - previous, dt + 10.0 * kFramePeriodMs / 1000) << line;
+        }
+        previous = stamp;
+    }
+}
+
+TEST(LogCommandPty, SeriesOnAPseudoTerminal) {
+    const CliRun run = RunLog({"--dt", "0.5", "--tmax", "1.5"});
+    ExpectSeries(run, 3, 0.5);
+    EXPECT_EQ(run.err.rfind("i = 3\nt/s =", 0), 0u) << run.err;
+}
+
+TEST(LogCommandPty, CommaAndCrLf) {
+    // dt = 0: round(9 / 3) samples, one a frame.
+    const CliRun run = RunLog({"--dt", "0", "--tmax", "9", "--comma", "--crlf"});
+    ASSERT_EQ(run.lines.size(), 3u) << run.out << run.err;
+    for (const auto& line : run.lines) {
+        ASSERT_EQ(line.back(), '\r') << line;
+        EXPECT_EQ(line.find('.'), std::string::npos) << line;
+        const std::string value = line.substr(line.find('\t') + 1);
+        EXPECT_TRUE(value == " 9,97\r" || value == "-3,541\r") << line;
+    }
+}
+
+TEST(LogCommandPty, InterruptEndsTheSeriesAfterTheWait) {
+    const CliRun run = RunLog({"--dt", "1", "--tmax", "100"}, [](pid_t child, std::size_t lines) {
+        if (lines == 1)
+            kill(child, SIGINT);
+    });
+    ExpectSeries(run, 1, 1);
+    EXPECT_EQ(run.err.rfind("i = 1\n", 0), 0u) << run.err;
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,120 @@
+// Start, unload, Exit and About of the main window's engine, with the settings file in a
+// temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "logger/FormSettings.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/FakeWorld.h"
+
+namespace tessaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormLifecycle : public TempFolderTest {
+  protected:
+    std::string Program() const { return PathOf("tessaro"); }
+    std::string IniText() const { return ReadFile("tessaro.ini"); }
+};
+
+TEST_F(FormLifecycle, UnloadSavesFirstAsksOnlyWhenArmedAndEndsOnce) {
+    struct Case {
+        int armed;
+        int answer;
+        std::size_t questions;
+    } cases[] = {{0, vbYes, 0}, {1, vbNo, 1}, {1, vbYes, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("armed " + std::to_string(c.armed) + " answer " + std::to_string(c.answer));
+        FakeWorld w;
+        IniWizard ini(Program(), PathOf("config"));
+        w.form.settings = &ini;
+        w.form.LoggerArmed = static_cast<std::uint8_t>(c.armed);
+        w.view.answers.push_back(c.answer);
+        w.view.onMessage = [&](const FakeView::Message&) {
+            EXPECT_NE(IniText().find("[frmTessaro]"), std::string::npos)
+                << "the settings are saved before the question";
+        };
+
+        w.form.mnuExit_Click();
+        ASSERT_EQ(w.view.messages.size(), c.questions);
+        if (c.questions == 1) {
+            EXPECT_EQ(w.view.messages[0].prompt, "Copy data to clipboard?");
+            EXPECT_EQ(w.view.messages[0].style, vbYesNo);
+        }
+        EXPECT_TRUE(w.view.ended);
+
+        // The window's own close after Exit finds the program ending: no second save or question.
+        fs::remove(dir / "tessaro.ini");
+        int cancel = 0;
+        w.form.Form_Unload(cancel);
+        EXPECT_EQ(w.view.messages.size(), c.questions);
+        EXPECT_FALSE(fs::exists(dir / "tessaro.ini"));
+        EXPECT_EQ(cancel, 0);
+    }
+}
+
+TEST_F(FormLifecycle, NextStartRestoresTheControlsAndLoadsTheCoefficients) {
+    {
+        FakeWorld w;
+        IniWizard ini(Program(), {});
+        w.form.settings = &ini;
+        w.form.Form_Load();
+        w.view.SetValue("optComport(1)", 1);
+        w.view.SetText("txtInterval", "0.5");
+        w.view.SetText("txttmax", "60");
+        w.view.SetValue("chkCook", 1);
+        w.view.SetText("txtCookA", "2");
+        w.view.SetText("txtCookB", "-1");
+        w.view.SetText("txtLink", "E8");
+        w.form.mnuExit_Click();
+    }
+    FakeWorld w;
+    IniWizard ini(Program(), {});
+    w.form.settings = &ini;
+    w.form.Form_Load();
+    EXPECT_TRUE(w.view.messages.empty());
+    EXPECT_EQ(w.view.Value("optComport(0)"), 0);
+    EXPECT_EQ(w.view.Value("optComport(1)"), 1);
+    EXPECT_EQ(w.view.Text("txtInterval"), "0.5");
+    EXPECT_EQ(w.view.Text("txttmax"), "60");
+    EXPECT_EQ(w.view.Value("chkCook"), 1);
+    EXPECT_EQ(w.view.Text("txtLink"), "E8");
+    EXPECT_EQ(w.form.CookA, 2.0f);
+    EXPECT_EQ(w.form.CookB, -1.0f);
+}
+
+TEST_F(FormLifecycle, FirstStartKeepsTheDesignValuesWithoutAMessage) {
+    FakeWorld w;
+    IniWizard ini(Program(), {});
+    w.form.settings = &ini;
+    w.form.Form_Load();
+    EXPECT_TRUE(w.view.messages.empty());
+    EXPECT_EQ(w.view.Text("txtCookA"), "1");
+    EXPECT_EQ(w.view.Text("txtInterval"), "1");
+    EXPECT_EQ(w.view.Text("txttmax"), "10000");
+    EXPECT_EQ(w.view.Value("optComport(0)"), 1);
+    EXPECT_EQ(w.form.CookA, 1.0f);
+    EXPECT_EQ(w.form.CookB, 0.0f);
+}
+
+TEST_F(FormLifecycle, AboutShowsThreeLinesWithOkOnly) {
+    FakeWorld w;
+    w.form.mnuAbout_Click();
+    ASSERT_EQ(w.view.messages.size(), 1u);
+    const auto& m = w.view.messages[0];
+    EXPECT_EQ(m.style, vbOKOnly);
+    EXPECT_EQ(m.title, "");
+    auto first = m.prompt.find("\r\n");
+    ASSERT_NE(first, std::string::npos);
+    auto second = m.prompt.find("\r\n", first + 2);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(m.prompt.find("\r\n", second + 2), std::string::npos);
+    EXPECT_NE(m.prompt.find("libkordel.so", second), std::string::npos);
+    EXPECT_FALSE(w.view.ended);
+}
+
+}  // namespace
+}  // namespace tessaro::testing

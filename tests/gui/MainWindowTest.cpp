@@ -1,0 +1,329 @@
+// The real main window on the offscreen platform: its layout, and its controls driving the
+// engine through the Qt view and pump (the meter is the fake KORDEL).
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include "gui/ClipboardViewer.h"
+#include "form/TessaroForm.h"
+#include "gui/QtClipboard.h"
+#include "gui/QtEventPump.h"
+#include "gui/QtFormView.h"
+#include "gui/MainWindow.h"
+#include "tests/form/Frames.h"
+#include "tests/support/FakeWorld.h"
+
+using namespace tessaro;
+
+namespace {
+
+// One window wired to the engine, the meter faked.
+struct Window {
+    frmTessaro window;
+    QtEventPump pump;
+    QtFormView view{window, pump};
+    testing::FakeKordel kordel;
+    QtClipboard clipboard;
+    TessaroForm form{view, pump, kordel, clipboard};
+    Window() {
+        window.Bind(form);
+        form.Form_Load();
+        window.show();
+    }
+};
+
+// Runs `action` as soon as the event loop is running again (inside the live loop's pumps).
+void Soon(std::function<void()> action, int ms = 0) {
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(action));
+}
+
+QRect Twips(int left, int top, int width, int height) {
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+}  // namespace
+
+class frmTessaroTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void layoutIsAsDesigned() {
+        Window w;
+        frmTessaro& f = w.window;
+        QCOMPARE(f.windowTitle(), QString("Read Tessaro  V1.0 Beta"));
+        // TESSARO_SCREENSHOT=file.png keeps a picture of the window for a look by eye.
+        if (qEnvironmentVariableIsSet("TESSARO_SCREENSHOT")) {
+            w.view.SetText("lblValue", "-3.541");
+            f.grab().save(qEnvironmentVariable("TESSARO_SCREENSHOT"));
+            w.view.SetText("lblValue", "0");
+        }
+        struct Row {
+            QWidget* control;
+            QWidget* container;
+            QString caption;
+            QRect place;
+        } rows[] = {
+            {f.Frame1, f.centralWidget(), "MULTIMETER DISPLAY", Twips(120, 360, 7095, 1935)},
+            {f.lblValue, f.Frame1, "0", Twips(120, 240, 6855, 1575)},
+            {f.Frame2, f.centralWidget(), "CONNECTION", Twips(7320, 120, 1935, 2415)},
+            {f.lblConnection, f.Frame2, "DISCONNECTED", Twips(240, 360, 1335, 255)},
+            {f.cmdConnect, f.Frame2, "CONNECT", Twips(240, 720, 1455, 375)},
+            {f.cmdDisconnect, f.Frame2, "DISCONNECT", Twips(240, 1200, 1455, 375)},
+            {f.optComport[0], f.Frame2, "COM1", Twips(240, 1680, 1335, 255)},
+            {f.optComport[1], f.Frame2, "COM2", Twips(240, 1920, 1335, 255)},
+            {f.txtLink, f.Frame2, "", Twips(1200, 1920, 495, 285)},
+            {f.Frame3, f.centralWidget(), "DATA LOGGER", Twips(120, 2640, 9135, 2535)},
+            {f.Label1, f.Frame3, "dt/s =", Twips(480, 360, 495, 375)},
+            {f.txtInterval, f.Frame3, "1", Twips(1080, 360, 975, 285)},
+            {f.Label2, f.Frame3, "tmax/s =", Twips(360, 720, 735, 255)},
+            {f.txttmax, f.Frame3, "10000", Twips(1080, 720, 975, 285)},
+            {f.cmdStart, f.Frame3, "START", Twips(2160, 240, 855, 375)},
+            {f.cmdStop, f.Frame3, "STOP", Twips(2160, 720, 855, 375)},
+            {f.chkCook, f.Frame3, "\"Cook\" values by function y =ax + b",
+             Twips(240, 1320, 2895, 255)},
+            {f.Label3, f.Frame3, "a = ", Twips(600, 1680, 375, 255)},
+            {f.txtCookA, f.Frame3, "1", Twips(1080, 1680, 975, 285)},
+            {f.Label4, f.Frame3, "b = ", Twips(600, 2040, 375, 255)},
+            {f.txtCookB, f.Frame3, "0", Twips(1080, 2040, 975, 285)},
+            {f.Frame4, f.centralWidget(), "DATA INFO", Twips(3960, 2880, 4935, 1935)},
+            {f.lbli, f.Frame4, "i = 0", Twips(240, 360, 1455, 255)},
+            {f.lblt, f.Frame4, "t = 0", Twips(240, 600, 1455, 255)},
+            {f.lbly, f.Frame4, "y =", Twips(240, 840, 1935, 255)},
+            {f.lbldy, f.Frame4, "dy =", Twips(240, 1080, 1935, 255)},
+            {f.lblMin, f.Frame4, "MIN =", Twips(240, 1320, 1455, 255)},
+            {f.lblMax, f.Frame4, "MAX =", Twips(240, 1560, 1455, 255)},
+        };
+        const QRect client = f.centralWidget()->rect();
+        for (const Row& row : rows) {
+            const QString name = row.control->objectName();
+            QVERIFY2(row.control->parentWidget() == row.container, qPrintable(name));
+            QVERIFY2(row.control->geometry() == row.place, qPrintable(name));
+            QCOMPARE(QString::fromStdString(w.view.Text(name.toStdString())), row.caption);
+            // Every control lies wholly inside the window's client area.
+            const QRect inClient(row.control->mapTo(f.centralWidget(), QPoint(0, 0)),
+                                 row.control->size());
+            QVERIFY2(client.contains(inClient), qPrintable(name));
+        }
+        // Frame4 lies in front of Frame3.
+        const auto siblings = f.centralWidget()->children();
+        QVERIFY(siblings.indexOf(f.Frame4) > siblings.indexOf(f.Frame3));
+
+        QVERIFY(f.lblValue->alignment() & Qt::AlignRight);
+        QCOMPARE(QFontInfo(f.lblValue->font()).pointSize(), 72);
+        QVERIFY(f.lblValue->font().bold());
+        QCOMPARE(f.lblValue->font().family(), QString("Arial"));
+        QCOMPARE(f.lblValue->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+        QCOMPARE(f.lblValue->palette().color(QPalette::Window), QColor(64, 0, 64));
+        QVERIFY(f.lblValue->autoFillBackground());
+        QCOMPARE(f.lblConnection->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+        QVERIFY(f.optComport[0]->isChecked());
+        QVERIFY(!f.optComport[1]->isChecked());
+        QCOMPARE(f.chkCook->checkState(), Qt::Unchecked);
+
+        struct Item {
+            QAction* action;
+            QString caption;
+            QKeySequence key;
+        } items[] = {
+            {f.mnuExit, "Exit", {}},
+            {f.mnuCopyActualvalue, "Copy actual value", QKeySequence(Qt::Key_F2)},
+            {f.mnuCopyLoggedData, "Copy logged data", QKeySequence(Qt::Key_F3)},
+            {f.mnuCopyAddActual, "Add actual value to clipboard", QKeySequence(Qt::Key_F4)},
+            {f.mnuViewClipboard, "View clipboard", QKeySequence(Qt::Key_F5)},
+            {f.mnuCreateEXCELdiagram, "Create Excel diagram", QKeySequence(Qt::Key_F6)},
+            {f.mnuDecSeparatorIsComma, "Decimal point = comma", {}},
+            {f.mnuAbout, "About...", {}},
+        };
+        for (const Item& item : items) {
+            QCOMPARE(item.action->text(), item.caption);
+            QCOMPARE(item.action->shortcut(), item.key);
+        }
+        QVERIFY(f.mnuDecSeparatorIsComma->isCheckable());
+        QVERIFY(!f.mnuDecSeparatorIsComma->isChecked());
+        QStringList menus;
+        for (QAction* a : f.menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
+        QCOMPARE(f.mnuCopy->actions(),
+                 (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
+        QCOMPARE(f.mnuOptions->actions(), (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuAbout}));
+    }
+
+    void connectShowsTheMeterAndDisconnectEndsTheLoop() {
+        Window w;
+        std::vector<int> frames = testing::kFrameMinus3541;
+        std::size_t next = 0;
+        w.kordel.whenEmpty = [&] { return frames[next++ % frames.size()]; };
+        bool sawConnected = false;
+        // Clicked from inside the live loop's pumps, once the value is on the display.
+        std::function<void()> check = [&] {
+            if (w.window.lblValue->text() == "-3.541") {
+                sawConnected = w.window.lblConnection->text() == "CONNECTED" &&
+                               w.window.lblConnection->palette().color(QPalette::WindowText) ==
+                                   QColor(0, 128, 0);
+                QTest::mouseClick(w.window.cmdDisconnect, Qt::LeftButton);
+            } else {
+                Soon(check, 5);
+            }
+        };
+        Soon(check);
+        QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);  // returns when the loop ends
+
+        QVERIFY(sawConnected);
+        QCOMPARE(w.kordel.opened, std::vector<std::string>{"COM1:2400,N,8,1"});
+        // The pass that was running ends with one more read on the closed port: DISCONNECTED,
+        // unless that read (a time-out at the frame's last place) completed a frame.
+        const QColor colour = w.window.lblConnection->palette().color(QPalette::WindowText);
+        if (w.window.lblConnection->text() == "CONNECTED") {
+            QCOMPARE(colour, QColor(0, 128, 0));
+            QCOMPARE(w.window.lblValue->text(), QString("-3.541"));
+        } else {
+            QCOMPARE(w.window.lblConnection->text(), QString("DISCONNECTED"));
+            QCOMPARE(colour, QColor(192, 0, 0));
+        }
+        QCOMPARE(w.kordel.closeCount, 1);
+        QVERIFY(!w.window.txtLink->text().isEmpty());
+    }
+
+    void correctionControlsAndComPortReachTheEngine() {
+        Window w;
+        QTest::mouseClick(w.window.chkCook, Qt::LeftButton);
+        QCOMPARE(w.window.chkCook->checkState(), Qt::Checked);
+        w.window.txtCookA->selectAll();
+        QTest::keyClicks(w.window.txtCookA, "1.5");
+        QCOMPARE(w.form.CookA, 1.5f);
+        w.view.SetText("txtCookB", "-2");  // set by code: the Change handler runs as well
+        QCOMPARE(w.form.CookB, -2.0f);
+        w.view.SetValue("chkCook", 2);  // greyed counts as off
+        QCOMPARE(w.form.CookA, 1.0f);
+        QCOMPARE(w.form.CookB, 0.0f);
+        QTest::mouseClick(w.window.chkCook, Qt::LeftButton);  // a click goes from greyed to on
+        QCOMPARE(w.view.Value("chkCook"), 1);
+        QTest::mouseClick(w.window.chkCook, Qt::LeftButton);
+        QCOMPARE(w.view.Value("chkCook"), 0);
+
+        QTest::mouseClick(w.window.optComport[1], Qt::LeftButton);
+        QCOMPARE(w.view.Value("optComport(0)"), 0);
+        QCOMPARE(w.view.Value("optComport(1)"), 1);
+        w.view.SetValue("optComport(1)", 0);  // restored as False: no port selected
+        QCOMPARE(w.view.Value("optComport(1)"), 0);
+        QCOMPARE(w.view.Value("optComport(0)"), 0);
+
+        w.kordel.openResult = 0;
+        Soon([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->text(), QString("Could not open COM port!"));
+            QCOMPARE(box->windowTitle(), QString("Tessaro"));
+            box->accept();
+            // The loop runs on the closed port; DISCONNECT still answers.
+            Soon([&] { QTest::mouseClick(w.window.cmdDisconnect, Qt::LeftButton); }, 20);
+        });
+        QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);
+        QCOMPARE(w.kordel.opened, std::vector<std::string>{"COM2:2400,N,8,1"});
+        QCOMPARE(w.window.lblValue->text(), QString("0"));
+    }
+
+    void viewerAndExit() {
+        Window w;
+        w.view.ShowClipboardViewer("1.234");
+        QVERIFY(w.view.ClipboardViewer() != nullptr);
+        QCOMPARE(w.view.ClipboardViewer()->txtClipboard->toPlainText(), QString("1.234"));
+        frmClipboard* first = w.view.ClipboardViewer();
+        w.view.ShowClipboardViewer("2");  // the same window, refreshed
+        QCOMPARE(w.view.ClipboardViewer(), first);
+        QCOMPARE(first->txtClipboard->toPlainText(), QString("2"));
+        QVERIFY(w.view.ClipboardViewer()->isVisible());
+        QVERIFY(w.view.ClipboardViewer()->parentWidget() == nullptr);
+
+        w.window.mnuExit->trigger();
+        QVERIFY(w.pump.Ending());
+        QVERIFY(!w.window.isVisible());
+        QVERIFY(!w.view.ClipboardViewer()->isVisible());
+        // After the end no box is shown.
+        QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
+    }
+
+    // Under X another client may destroy the window instead of asking it to close: it then
+    // closes as with the close box (settings saved, program ended), not running on unseen.
+    void windowDestroyedByAnotherClientClosesAsTheCloseBoxDoes() {
+        QCoreApplication::sendPostedEvents();  // the end requested by an earlier test
+        Window w;
+        QVERIFY(w.window.internalWinId() != 0);
+        auto destroyNotify = [](std::uint32_t window, std::uint8_t type) {
+            unsigned char event[32] = {};
+            event[0] = type;
+            std::memcpy(event + 8, &window, sizeof window);
+            qintptr result = 0;
+            QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event,
+                                                                    &result);
+            QCoreApplication::sendPostedEvents();
+        };
+        const auto own = static_cast<std::uint32_t>(w.window.internalWinId());
+        destroyNotify(own + 1000, 17);  // another window
+        destroyNotify(own, 22);         // another event (ConfigureNotify) of this window
+        destroyNotify(own, 17 | 0x80);  // sent by a client, not reported by the server
+        QVERIFY(w.window.isVisible());
+        QVERIFY(!w.pump.Ending());
+
+        destroyNotify(own, 17);
+        QVERIFY(w.pump.Ending());
+        QVERIFY(!w.window.isVisible());
+    }
+
+    // The pump dispatches what waits and returns; a bounded wait ends with the first event or at
+    // its bound (a hang here would run into the test's time-out).
+    void pumpWaitsOnlyUntilAnEventOrItsBound() {
+        QtEventPump pump;
+        bool ran = false;
+        Soon([&] { ran = true; });
+        pump.WaitForEvents(60000);
+        QVERIFY(ran);
+        pump.WaitForEvents(1);  // nothing arrives: returns at the bound
+        ran = false;
+        Soon([&] { ran = true; });
+        for (int i = 0; i < 100 && !ran; ++i)
+            pump.DoEvents();
+        QVERIFY(ran);
+        QVERIFY(!pump.Ending());
+    }
+
+    // Exit while the live loop runs: the loop stops at its next pump, the click handler returns,
+    // and the application's event loop ends normally (no exit from inside the stack).
+    void exitDuringTheLiveLoopEndsTheEventLoopNormally() {
+        QCoreApplication::sendPostedEvents();  // the end requested by an earlier test
+        Window w;
+        w.kordel.whenEmpty = [] { return 0x11; };  // bytes that never make a frame
+        int readsAtExit = -1;
+        bool connectReturned = false;
+        Soon([&] {
+            Soon(
+                [&] {
+                    w.window.mnuExit->trigger();
+                    readsAtExit = w.kordel.reads;
+                },
+                30);
+            QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);
+            connectReturned = true;
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(connectReturned);
+        QCOMPARE(w.kordel.reads, readsAtExit);
+        QVERIFY(!w.window.isVisible());
+    }
+};
+
+QTEST_MAIN(frmTessaroTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,165 @@
+// The main window's settings: file name and place, the keys written, and what hand-edited files
+// restore.
+#include "form/ControlOrder.h"
+#include "logger/FormSettings.h"
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "tests/support/FakeWorld.h"
+
+namespace tessaro::testing {
+namespace {
+
+using IniWizardTest = TempFolderTest;
+
+TEST(IniWizardNames, FileLiesBesideTheProgramNamedAfterIt) {
+    EXPECT_EQ(IniWizard("/tessaro", {}).AppFilePath("tessaro.ini"), "/tessaro.ini");
+    EXPECT_EQ(IniWizard("/opt/tools/tessaro", {}).AppFilePath("tessaro.ini"),
+              "/opt/tools/tessaro.ini");
+    IniWizard wizard("/tmp/tessaro.bin", {});
+    wizard.InitIniDefaults();
+    EXPECT_EQ(wizard.IniFileName, "/tmp/tessaro.ini");
+    EXPECT_EQ(wizard.IniSection, "General");
+}
+
+TEST_F(IniWizardTest, AProgramFolderThatCannotBeWrittenUsesTheConfigFolder) {
+    const std::string config = PathOf("config");
+    IniWizard wizard("/nonexistent-folder/bin/tessaro", config);
+    wizard.WriteIniValue("k", "v");
+    EXPECT_EQ(wizard.IniFileName, config + "/tessaro/tessaro.ini");
+    EXPECT_EQ(ReadFile("config/tessaro/tessaro.ini"), "[General]\nk=v\n");
+    EXPECT_EQ(wizard.ReadIniValue("K"), "v");
+}
+
+class MainWindowSettings : public TempFolderTest {
+  protected:
+    FakeWorld w;
+    IniWizard wizard{"", {}};
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        wizard = IniWizard(PathOf("tessaro"), {});
+    }
+    void Load() { wizard.LoadFormSettings(w.view, frmTessaroControls()); }
+    std::size_t Corrupt() const {
+        std::size_t n = 0;
+        for (const auto& m : w.view.messages) {
+            EXPECT_EQ(m.prompt, "INI file is corrupt!");
+            EXPECT_EQ(m.style, vbOKOnly);
+            EXPECT_EQ(m.title, "");
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
+    w.view.SetValue("optComport(1)", 1);
+    w.view.SetText("txtInterval", "0.5");
+    w.view.SetText("txttmax", "60");
+    w.view.SetValue("chkCook", 1);
+    w.view.SetText("txtCookA", "2");
+    w.view.SetText("txtCookB", "-1");
+    w.view.SetText("txtLink", "FFFF");
+    wizard.SaveFormSettings(w.view, frmTessaroControls());
+    EXPECT_EQ(ReadFile("tessaro.ini"),
+              "[frmTessaro]\n"
+              "Ctrl 9=-1\n"
+              "Ctrl 10=2\n"
+              "Ctrl 11=1\n"
+              "Ctrl 12=0.5\n"
+              "Ctrl 13=60\n"
+              "Ctrl 21=FFFF\n"
+              "Ctrl 24=False\n"
+              "Ctrl 25=True\n");
+
+    // Saving again changes values in place and keeps another program's section.
+    WriteFile("tessaro.ini", "[Other]\nCtrl 9=x\n\n" + ReadFile("tessaro.ini"));
+    w.view.SetValue("chkCook", 2);
+    wizard.SaveFormSettings(w.view, frmTessaroControls());
+    const std::string after = ReadFile("tessaro.ini");
+    EXPECT_EQ(
+        after.rfind("[Other]\nCtrl 9=x\n\n[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=2\n", 0), 0u)
+        << after;
+}
+
+TEST_F(MainWindowSettings, NoFileNoSectionOrMissingKeysKeepTheDesignValuesSilently) {
+    for (const char* file : {"", "[Other]\nCtrl 9=7\n", "[frmTessaro]\nCtrl 12=0.25\n"}) {
+        SCOPED_TRACE(file);
+        if (*file != '\0')
+            WriteFile("tessaro.ini", file);
+        Load();
+        EXPECT_EQ(Corrupt(), 0u);
+        EXPECT_EQ(w.view.Text("txtCookB"), "0");
+        EXPECT_EQ(w.view.Text("txtCookA"), "1");
+        EXPECT_EQ(w.view.Text("txttmax"), "10000");
+        EXPECT_EQ(w.view.Value("optComport(0)"), 1);
+        EXPECT_EQ(w.view.Value("chkCook"), 0);
+    }
+    EXPECT_EQ(w.view.Text("txtInterval"), "0.25");
+}
+
+TEST_F(MainWindowSettings, AnInvalidValueStopsTheRestoreThere) {
+    WriteFile("tessaro.ini",
+              "[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=5\nCtrl 12=0.5\nCtrl 25=True\n");
+    Load();
+    EXPECT_EQ(Corrupt(), 1u);
+    EXPECT_EQ(w.view.Text("txtCookB"), "-1");
+    EXPECT_EQ(w.view.Text("txtCookA"), "2");
+    EXPECT_EQ(w.view.Value("chkCook"), 0);
+    EXPECT_EQ(w.view.Text("txtInterval"), "1");
+    EXPECT_EQ(w.view.Value("optComport(1)"), 0);
+}
+
+TEST_F(MainWindowSettings, CheckBoxStatesAndTruthValuesAsTheyAreRead) {
+    struct Row {
+        const char* chk;   // Ctrl 11
+        const char* com1;  // Ctrl 24
+        int chkState;      // -1: corrupt at Ctrl 11
+        int com1Value;     // -1: corrupt at Ctrl 24
+    } rows[] = {
+        {"1", "True", 1, 1},    {"2", "false", 2, 0},  {"0", "TRUE", 0, 1},
+        {"", "1", 0, 1},        {"1.2", "0", 1, 0},    {" 2 ", "-1", 2, 1},
+        {"\"1\"", "2.5", 1, 1}, {"1abc", "1E3", 1, 1}, {"3", "True", -1, -1},
+        {"-1", "True", -1, -1}, {"1", "", 1, -1},      {"1", "yes", 1, -1},
+        {"1", "1abc", 1, -1},   {"1", ".", 1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("Ctrl 11=") + row.chk + ", Ctrl 24=" + row.com1);
+        FakeWorld fresh;
+        WriteFile("tessaro.ini", std::string("[frmTessaro]\nCtrl 11=") + row.chk +
+                                     "\nCtrl 24=" + row.com1 + "\nCtrl 25=True\n");
+        wizard.LoadFormSettings(fresh.view, frmTessaroControls());
+        const bool corrupt = row.chkState < 0 || row.com1Value < 0;
+        EXPECT_EQ(fresh.view.messages.size(), corrupt ? 1u : 0u);
+        EXPECT_EQ(fresh.view.Value("chkCook"), row.chkState < 0 ? 0 : row.chkState);
+        if (row.chkState >= 0 && row.com1Value >= 0) {
+            // Ctrl 25=True comes last and selects COM2 in any case.
+            EXPECT_EQ(fresh.view.Value("optComport(1)"), 1);
+        } else {
+            EXPECT_EQ(fresh.view.Value("optComport(0)"), 1);
+            EXPECT_EQ(fresh.view.Value("optComport(1)"), 0);
+        }
+    }
+}
+
+TEST_F(MainWindowSettings, HandEditedFilesFollowTheProfileRules) {
+    WriteFile("tessaro.ini",
+              "; written by hand\r\n"
+              "[FrmTessaro]\r\n"
+              "  ctrl 13 =  \" 60 \"  \r\n"
+              "CTRL 21=" +
+                  std::string(300, 'A') +
+                  "\r\n"
+                  "Ctrl 41=ignored\r\n"
+                  "Ctrl 24 = 1\r\n");
+    Load();
+    EXPECT_EQ(Corrupt(), 0u);
+    EXPECT_EQ(w.view.Text("txttmax"), " 60 ");
+    EXPECT_EQ(w.view.Text("txtLink"), std::string(254, 'A'));
+    EXPECT_EQ(w.view.Value("optComport(0)"), 1);
+}
+
+}  // namespace
+}  // namespace tessaro::testing
