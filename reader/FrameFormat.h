@@ -1,18 +1,84 @@
-// The meter's 14-byte display frame as a table of symbols: which bit of which byte lights which
-// digit segment, sign, decimal point, prefix, unit and annunciator. tessaro-sim encodes its
-// displays with it, and the decoder tests read their fixture of frames through it, so the two
-// cannot drift apart.
+// The meter's 14-byte display frame: which bit of which byte lights which digit segment, sign,
+// decimal point, prefix, unit and annunciator. Defined here once; the decoder (FrameReader),
+// tessaro-sim's encoder, the test fixtures and tessaro-cli's unit text all read these tables.
+//
+// Byte n (1..14) carries n in its high nibble and four display bits in its low nibble:
+//   1: AC (bit 3), DC (bit 2)              10: u (3), n (2), k (1)
+//   2, 4, 6, 8: the point before a digit   11: m (3), % (2), M (1)
+//      (byte 2: the minus sign) in bit 3,   12: F (3), Ohm (2), delta (1)
+//      segments e, f, a in bits 2, 1, 0    13: A (3), V (2), Hz (1)
+//   3, 5, 7, 9: segments d, c, g, b         14: (not interpreted)
+//      in bits 3, 2, 1, 0
+// Digit k (0..3) uses bytes 2 + 2k and 3 + 2k.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessaro::frames {
 
 using Frame = std::array<std::uint8_t, 14>;
+// The low nibbles of a frame as the reader keeps them: cells 1..14 for bytes 1..14, cells 0
+// and 15 stay 0.
+using Cells = std::array<std::uint8_t, 16>;
+
+// The segment pattern of each digit 0..9 (bit 0 = a ... bit 6 = g).
+inline constexpr int kDigitPatterns[10] = {63, 6, 91, 79, 102, 109, 125, 7, 127, 111};
+// The L of an overload display: segments d, e, f.
+inline constexpr int kOverloadPattern = 8 | 16 | 32;
+
+// Where segment a..g of a digit lies: in the digit's first (0) or second (1) byte, and the bit.
+struct SegmentBit {
+    int byte;
+    int bit;
+};
+inline constexpr SegmentBit kSegmentBits[7] = {
+    {0, 0},  // a
+    {1, 0},  // b
+    {1, 2},  // c
+    {1, 3},  // d
+    {0, 2},  // e
+    {0, 1},  // f
+    {1, 1},  // g
+};
+
+// The first byte (1..14) of digit 0..3; its bit 3 is the point before it (the sign for digit 0).
+constexpr int DigitByte(int digit) {
+    return 2 + 2 * digit;
+}
+inline constexpr int kPointBit = 3;
+
+// Byte (1..14) and bit of every symbol outside the digits.
+struct Symbol {
+    std::string_view name;
+    int byte;
+    int bit;
+};
+inline constexpr Symbol kSymbols[] = {
+    {"AC", 1, 3}, {"DC", 1, 2}, {"u", 10, 3}, {"n", 10, 2},  {"k", 10, 1},
+    {"m", 11, 3}, {"%", 11, 2}, {"M", 11, 1}, {"F", 12, 3},  {"Ohm", 12, 2},
+    {"d", 12, 1}, {"A", 13, 3}, {"V", 13, 2}, {"Hz", 13, 1},
+};
+// The symbol of a name ("delta" is "d"); nullptr for a name the frame has no bit for.
+const Symbol* FindSymbol(std::string_view name);
+
+// The unit prefixes in the order the decoder applies them, with their factors.
+struct Prefix {
+    std::string_view name;
+    double factor;
+};
+inline constexpr Prefix kPrefixes[] = {
+    {"k", 1000}, {"n", 1E-9}, {"u", 1E-6}, {"M", 1000000}, {"m", 0.001},
+};
+
+// Whether the symbol `name` is lit in the cells.
+bool IsLit(const Cells& cells, std::string_view name);
+
+// The segment pattern of the digit whose first byte is `position` (cells outside 0..15 count
+// as 0).
+int SegmentPattern(const Cells& cells, int position);
 
 // What the meter shows.
 //   lcd:    an optional leading "-" (the minus sign), then four digit characters with a "."
@@ -31,24 +97,8 @@ Frame Encode(const Display& display);
 // For each byte the bits the frame format defines; the others are not interpreted.
 extern const Frame kDefinedBits;
 
-// The unit and AC/DC annunciators lit in the frame nibbles (cells 1..14 as mTessaro keeps
-// them), in display order, separated by blanks: "V DC", "Ohm", "" when none.
-std::string UnitText(const std::array<std::uint8_t, 16>& cells);
-
-// One row of a frame fixture file (tab-separated, header line first, "#" comments):
-//   id  hex  lcd  prefix  unit  ac_dc_rel  reading
-// hex: 14 tokens, each two hex digits or "--" for a read time-out (-1). lcd "*" marks bytes
-// that are no display (the encoding check skips them). reading: the expected reading text in
-// double quotes.
-struct Row {
-    int line = 0;
-    std::string id;
-    std::vector<int> values;  // 0..255, or -1 for a time-out
-    Display display;          // symbols = prefix, unit and ac_dc_rel joined
-    std::string reading;
-};
-
-// Reads a fixture file; throws std::runtime_error naming the line and id of a malformed row.
-std::vector<Row> LoadFrameTable(const std::string& path);
+// The unit and AC/DC annunciators lit in the cells, in display order, separated by blanks:
+// "V DC", "Ohm", "" when none.
+std::string UnitText(const Cells& cells);
 
 }  // namespace tessaro::frames

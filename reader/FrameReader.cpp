@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "reader/FrameFormat.h"
 #include "reader/NumberText.h"
 
 namespace tessaro {
@@ -25,23 +26,6 @@ std::string Hex16(int value) {
 // the next pump then waits for events for a short while instead of going round at once.
 constexpr auto kInstantFailure = std::chrono::milliseconds(1);
 constexpr int kIdleWaitMs = 10;
-
-// The segment pattern of each digit 0..9 (bit 0 = a ... bit 6 = g).
-constexpr int kDigitPatterns[10] = {63, 6, 91, 79, 102, 109, 125, 7, 127, 111};
-
-// Unit prefixes in the order they are applied: frame cell, bit, factor.
-struct PrefixRow {
-    int cell;
-    int bit;
-    double factor;
-};
-constexpr PrefixRow kPrefixes[] = {
-    {10, 1, 1000},     // k
-    {10, 2, 1E-9},     // n
-    {10, 3, 1E-6},     // u
-    {11, 1, 1000000},  // M
-    {11, 3, 0.001},    // m
-};
 
 }  // namespace
 
@@ -111,44 +95,32 @@ std::string mTessaro::DecodeReading() {
     if (frame == "ERROR" || frame == "STOP")
         return {};
 
-    auto bit = [this](int cell, int b) { return (FrameBytes[cell] >> b & 1) != 0; };
     std::string text;
-    if (bit(2, 3))
+    if ((FrameBytes[frames::DigitByte(0)] >> frames::kPointBit & 1) != 0)
         text += '-';
     for (int digit = 0; digit < 4; ++digit) {
-        int position = 2 + 2 * digit;
-        if (digit > 0 && bit(position, 3))
+        int position = frames::DigitByte(digit);
+        if (digit > 0 && (FrameBytes[position] >> frames::kPointBit & 1) != 0)
             text += '.';
         text += static_cast<char>('0' + PatternToDigit(SegmentPattern(position)));
     }
     text += ' ';
 
-    for (const auto& row : kPrefixes) {
-        if (bit(row.cell, row.bit))
-            text = NumberText(LeadingNumber(text) * row.factor);
+    for (const auto& prefix : frames::kPrefixes) {
+        if (frames::IsLit(FrameBytes, prefix.name))
+            text = NumberText(LeadingNumber(text) * prefix.factor);
     }
     return text;
 }
 
 int mTessaro::SegmentPattern(int position) const {
-    auto cell = [this](int index) -> int {
-        return index >= 0 && index < 16 ? FrameBytes[static_cast<std::size_t>(index)] : 0;
-    };
-    int first = cell(position);
-    int second = cell(position + 1);
-    return (first & 1)                // a
-           | (second & 1) << 1        // b
-           | (second >> 2 & 1) << 2   // c
-           | (second >> 3 & 1) << 3   // d
-           | (first >> 2 & 1) << 4    // e
-           | (first >> 1 & 1) << 5    // f
-           | (second >> 1 & 1) << 6;  // g
+    return frames::SegmentPattern(FrameBytes, position);
 }
 
 int mTessaro::PatternToDigit(int pattern) {
     int result = 0;
     for (int i = 0; i < 10; ++i)
-        if (kDigitPatterns[i] == pattern)
+        if (frames::kDigitPatterns[i] == pattern)
             result = i;
     return result;
 }

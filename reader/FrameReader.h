@@ -6,18 +6,19 @@
 #include <cstdint>
 #include <string>
 
+#include "reader/FrameFormat.h"
 #include "reader/Interfaces.h"
 
 namespace tessaro {
 
 class mTessaro {
-public:
+  public:
     // kordel: READBYTE and CLOSECOM; pump: pumped before every byte and at every decode;
     // view: the byte monitor txtLink is written through it after every READBYTE.
     mTessaro(KordelFunctions& kordel, EventPump& pump, FormView& view);
 
     // Cells 1..14 hold the low nibbles of frame bytes 1..14; cells 0 and 15 stay 0.
-    std::array<std::uint8_t, 16> FrameBytes{};
+    frames::Cells FrameBytes{};
     std::uint8_t StopRequested = 0;
 
     // "ERROR", "STOP", or the hex digits collected for a complete frame.
@@ -29,7 +30,7 @@ public:
     int SegmentPattern(int position) const;
     static int PatternToDigit(int pattern);
 
-private:
+  private:
     KordelFunctions& kordel_;
     EventPump& pump_;
     FormView& view_;

@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "reader/NumberText.h"
+#include "tests/support/FrameFixture.h"
 
 namespace tessaro {
 namespace {
 
 // BL-02 (09.97 V DC) and PF-12 (-3.541 V DC) of the captured frames.
-const unsigned char kFrames[2][14] = {
-    {0x17, 0x27, 0x3D, 0x43, 0x5F, 0x6B, 0x7F, 0x81, 0x95, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8},
-    {0x17, 0x29, 0x3F, 0x4B, 0x5E, 0x62, 0x77, 0x80, 0x95, 0xA0, 0xB0, 0xC0, 0xD4, 0xE8},
-};
+std::vector<unsigned char> FrameOf(const char* id) {
+    const auto& values = frames::MeterFrame(id).values;
+    return {values.begin(), values.end()};
+}
+const std::vector<unsigned char> kFrames[2] = {FrameOf("BL-02"), FrameOf("PF-12")};
 constexpr int kFramePeriodMs = 100;
 
 struct CliRun {
@@ -75,7 +77,7 @@ CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::s
            std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextFrame) {
-            EXPECT_EQ(write(master, kFrames[frame++ % 2], 14), 14);
+            EXPECT_EQ(write(master, kFrames[frame++ % 2].data(), 14), 14);
             nextFrame += std::chrono::milliseconds(kFramePeriodMs);
         }
         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

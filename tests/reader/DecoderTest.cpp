@@ -1,13 +1,13 @@
 // DecodeReading over a table of frames: real captures from hand-held meters and made-up
-// displays for the edge cases (frames.tsv). The same table checks the frame encoder that
-// tessaro-sim sends with.
+// displays for the edge cases (tests/fixtures/meter-frames.tsv). The same table checks the frame
+// encoder that tessaro-sim sends with.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "tests/support/FakeWorld.h"
-#include "reader/FrameFormat.h"
+#include "tests/support/FrameFixture.h"
 
 namespace tessaro {
 namespace {
@@ -17,8 +17,7 @@ using testing::FakePump;
 using testing::FakeView;
 
 const std::vector<frames::Row>& Rows() {
-    static const auto rows = frames::LoadFrameTable(TESSARO_FRAMES_TSV);
-    return rows;
+    return frames::MeterFrames();
 }
 
 struct Reader {
@@ -86,7 +85,9 @@ TEST(SegmentPattern, GathersTheSevenSegmentBits) {
 }
 
 TEST(PatternToDigit, OnlyExactPatternsAreDigits) {
-    const int digits[10] = {63, 6, 91, 79, 102, 109, 125, 7, 127, 111};
+    // The table itself is pinned by the real frames of the fixture; here every other pattern
+    // must read as 0.
+    const auto& digits = frames::kDigitPatterns;
     int matched = 0;
     for (int pattern = 0; pattern < 128; ++pattern) {
         int expected = 0;

@@ -1,0 +1,37 @@
+// The real meter frames of tests/fixtures/meter-frames.tsv (and any table of the same form),
+// read strictly: a malformed row fails with its line and id. The decoder, reader, form, window
+// and command-line tests take their frames from here, so every test sees the same captures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reader/FrameFormat.h"
+
+namespace tessaro::frames {
+
+// One row of a frame fixture file (tab-separated, header line first, "#" comments):
+//   id  hex  lcd  prefix  unit  ac_dc_rel  reading
+// hex: 14 tokens, each two hex digits or "--" for a read time-out (-1). lcd "*" marks bytes
+// that are no display (the encoding check skips them). reading: the expected reading text in
+// double quotes.
+struct Row {
+    int line = 0;
+    std::string id;
+    std::vector<int> values;  // 0..255, or -1 for a time-out
+    Display display;          // symbols = prefix, unit and ac_dc_rel joined
+    std::string reading;
+};
+
+// Reads a fixture file; throws std::runtime_error naming the line and id of a malformed row.
+std::vector<Row> LoadFrameTable(const std::string& path);
+
+// The rows of tests/fixtures/meter-frames.tsv, read once.
+const std::vector<Row>& MeterFrames();
+// The row with that id; throws std::out_of_range for an id the table lacks.
+const Row& MeterFrame(const std::string& id);
+
+// tests/fixtures/streams/NAME.tsv: a whole capture, one byte a line with its time.
+std::string StreamPath(const std::string& name);
+
+}  // namespace tessaro::frames
