@@ -319,14 +319,12 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
          {"--tsv", "--count", "3"},
          "04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n"},
         {"vc820_linux_5v_nosw.tsv", {"--count", "2"}, "4.99 V DC\n4.99 V DC\n"},
-        // Falling mV DC readings, then the cable is pulled in the middle of a frame: the seven
-        // time-outs after its last byte fill positions 8 to 14 with all bits lit, so the cut
-        // frame still completes (-010.8 with all five prefixes), and only then the silence
-        // gives the empty reading.
+        // Falling mV DC readings, then the cable is pulled in the middle of a frame: the cut
+        // frame (its last bytes damaged, then silence) gives no value, only the empty reading.
         {"vc820_linux_remove_from_usb_pin9.tsv",
          {"--tsv", "--count", "5"},
          "-.0145\t-.0145\t-.0145\n-.0146\t-.0146\t-.0146\n-.0147\t-.0147\t-.0147\n"
-         "-1.08E-08\t-1.08E-08\t-1.08E-8\n\t 0\t0\n"},
+         "\t 0\t0\n\t 0\t0\n"},
         // 0.001 V AC from another meter.
         {"v_and_a_va18b_cable_ir_serial_usb.tsv", {"--count", "2"}, ".001 V AC\n.001 V AC\n"},
     };

@@ -75,11 +75,11 @@ TEST_F(LiveLoop, MeterSendingValueFollowsEveryFrameUntilDisconnect) {
     EXPECT_TRUE(w.view.messages.empty());
 }
 
-TEST_F(LiveLoop, DisconnectInTheByteThatCompletesAFrameStillShowsThatFrame) {
+TEST_F(LiveLoop, DisconnectBeforeAFramesLastByteShowsNoValue) {
     w.kordel.FeedRange(kFrameMinus3541);
     w.kordel.FeedRange(kFrame0854);
     // DISCONNECT in the pump before the frame's 14th READBYTE: on the closed port that read is a
-    // time-out at position 14, which completes the frame.
+    // time-out inside the frame, so the frame does not count and nothing is shown from it.
     w.kordel.afterRead = [this](int) {
         if (w.kordel.reads == 13) {
             w.pump.at[w.pump.pumps + 1] = [this] { w.form.cmdDisconnect_Click(); };
@@ -89,9 +89,8 @@ TEST_F(LiveLoop, DisconnectInTheByteThatCompletesAFrameStillShowsThatFrame) {
     w.form.cmdConnect_Click();
 
     EXPECT_EQ(w.kordel.reads, 14) << "the loop ends with the pass that was running";
-    EXPECT_EQ(w.view.Text("lblConnection"), "CONNECTED");
-    EXPECT_EQ(w.view.ForeColor("lblConnection"), kGreen);
-    EXPECT_EQ(w.view.Text("lblValue"), "-3.541");
+    EXPECT_EQ(w.view.Text("lblConnection"), "DISCONNECTED");
+    EXPECT_EQ(w.view.Text("lblValue"), "0");
 }
 
 TEST_F(LiveLoop, SilentMeterShowsDisconnectedAfterElevenTimeoutsThenRecovers) {
