@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kordel/platform/posix/PortHolder.h"
+#include "kordel/portmap/PortsConf.h"
 
 namespace kordel::platform::posix {
 
@@ -47,8 +48,9 @@ std::string NotFoundHint(const std::string& origin) {
     }
     if (origin.rfind("the default for ", 0) == 0) {
         const std::string port = origin.substr(16);
+        const std::string conf = portmap::PortsConfPath();
         return " (" + origin + "; name the device with KORDEL_" + port + "=/dev/... or a line " +
-               port + "=/dev/... in ports.conf; tessaro-cli ports lists the serial ports)";
+               port + "=/dev/... in " + (conf.empty() ? std::string("ports.conf") : conf) + ")";
     }
     return " (named by " + origin + ")";
 }
