@@ -179,7 +179,8 @@ KORDEL_API void KORDEL_CALL STRREAD(char* buffer);
 
 /* Closes what the slot held, then opens as OPENCOM but turns RTS off and DTR on before the
  * time-outs. Returns the port's non-zero handle; 0 on failure or bad index. When the mode text,
- * configuration or time-outs are refused the device stays open in the slot (result 0). */
+ * configuration or time-outs are refused the device stays open in the slot (result 0). Sets
+ * the reason text of KORDEL_LastErrorText as OPENCOM does (a bad index or NULL too). */
 KORDEL_API int32_t KORDEL_CALL IX_OPENCOM(int32_t index, const char* settings);
 /* Closes the slot's port at once (no wait). 0; bad index -1. */
 KORDEL_API int32_t KORDEL_CALL IX_CLOSECOM(int32_t index);

@@ -466,7 +466,12 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
             break;
         }
         if (hungUp) {
-            SleepMs(wait.kind == ReadWait::Kind::Forever ? 100 : wait.ms);
+            // Without a time-out the read would wait for ever for a device that cannot send.
+            if (wait.kind == ReadWait::Kind::Forever) {
+                SleepMs(100);
+                break;
+            }
+            SleepMs(wait.ms);
             continue;
         }
         pollfd pfd{fd, POLLIN, 0};
