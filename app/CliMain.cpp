@@ -15,6 +15,7 @@ struct Command {
 const Command kCommands[] = {
     {"read", tessaro::RunRead, "print the meter's readings, one line per frame"},
     {"log", tessaro::RunLog, "run one data-logger series, printing each line as it is logged"},
+    {"ports", tessaro::RunPorts, "list the serial ports and the COM port that maps to each"},
 };
 
 int Usage(FILE* out) {

@@ -15,6 +15,8 @@ packages=(
   fonts-liberation xvfb xauth unzip
   # number-rule tests under a decimal-comma locale
   locales
+  # the serial port list (tessaro-cli ports, the window's port dialog)
+  libudev-dev
   # the Windows build of the library
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
 )

@@ -54,7 +54,7 @@ std::vector<std::string> MapNames() {
     EXPECT_NE(local, std::string::npos);
     const std::string section = text.substr(global + 7, local - global - 7);
     std::vector<std::string> names;
-    const std::regex name(R"(([A-Z_]+);)");
+    const std::regex name(R"(([A-Za-z_]+);)");
     for (auto it = std::sregex_iterator(section.begin(), section.end(), name);
          it != std::sregex_iterator(); ++it) {
         names.push_back((*it)[1]);
@@ -78,9 +78,9 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-TEST(ExportTable, TheListHas83UniqueNamesAtOrdinals1To83) {
+TEST(ExportTable, TheListHas84UniqueNamesAtOrdinals1To84) {
     const std::vector<Export> list = ExportList();
-    ASSERT_EQ(list.size(), 83u);
+    ASSERT_EQ(list.size(), 84u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].ordinal, static_cast<int>(i + 1)) << list[i].name;
@@ -97,12 +97,14 @@ TEST(ExportTable, TheListHas83UniqueNamesAtOrdinals1To83) {
     EXPECT_EQ(list[77].name, "DELAY");
     EXPECT_EQ(list[81].name, "VERSION");
     EXPECT_EQ(list[82].name, "RC");
+    EXPECT_EQ(list[83].name, "KORDEL_LastErrorText");
+    EXPECT_EQ(list[83].argumentBytes, 8);
 }
 
 TEST(ExportTable, TheDefFileGivesEveryNameUndecoratedAtItsOrdinal) {
     const std::string def = ReadFile(std::string(KORDEL_SOURCE_DIR) + "/kordel.def");
     EXPECT_NE(def.find("LIBRARY kordel.dll"), std::string::npos);
-    const std::regex line(R"re(^\s*"([A-Z_]+)"\s*=\s*"([A-Z_]+)@(\d+)"\s+@(\d+)\s*$)re");
+    const std::regex line(R"re(^\s*"([A-Za-z_]+)"\s*=\s*"([A-Za-z_]+)@(\d+)"\s+@(\d+)\s*$)re");
     std::vector<Export> entries;
     std::istringstream in(def);
     std::string text;
