@@ -64,7 +64,7 @@ Frame Es519xx::Encode(const Reading& r) const {
             function = r.prefix == Prefix::Micro   ? &kMicroAmp
                        : r.prefix == Prefix::Milli ? &kMilliAmp
                                                    : &kManualAmp;
-            unit = r.prefix == Prefix::Micro ? "uA" : r.prefix == Prefix::Milli ? "mA" : "A";
+            unit = "A";
             break;
         case Unit::Ohm:
             function = a.Has(Annunciator::Beep) ? &kContinuity : &kOhm;
