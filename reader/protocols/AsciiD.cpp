@@ -3,7 +3,7 @@
 // Sources: the sigrok wiki's Metex and Voltcraft M-36xx/ME-xx device pages (the host sends
 // "D", the meter answers 14 characters, 1200 7N2, some models 600 7N2, DTR on and RTS off to
 // power the interface); frames captured from a Voltcraft ME-22T with the display beside each
-// (metex-22t.log, as listed in the QtDMM project's docs/protocols/spec/metex14.yaml), which
+// (metex-22t.log, as listed in the QtDMM project's protocol notes, metex14.yaml), which
 // give the field positions and the forms of OL below.
 //
 //  bytes 0,1   function: "DC", "AC", "OH" (Ω), "DI" (diode), "FR" (frequency), "CA"

@@ -6,7 +6,7 @@
 // docs/ut61e/serial-protocol.md); the sigrok wiki page "Multimeter ICs/Cyrustek ES519xx"
 // (status and option bits per chip); frames captured from a UNI-T UT61E with the display
 // read at the same time (heha's UT61E.log and the QtDMM project's captures, listed in its
-// docs/protocols/spec/cyrustek_es51922.yaml), which settle the frequency ranges and the
+// protocol notes, cyrustek_es51922.yaml), which settle the frequency ranges and the
 // duty-cycle and Hz-in-V/A modes below.
 //
 //  byte  0     range: 0x30 + 0..7

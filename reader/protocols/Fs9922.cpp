@@ -1,8 +1,10 @@
 // FS9922-DMM4 decoder.
 //
 // Sources: Fortune Semiconductor, "FS9922-DMM4" datasheet, section "RS232 data format"
-// (the 14-byte frame and the bits of its four flag bytes SB1..SB4); the UNI-T UT61B/C/D and
-// Victor 70C pages of the sigrok wiki (which meters carry the chip, 2400 8N1).
+// (the 14-byte frame and the bits of its four flag bytes SB1..SB4); Patrik Falk's notes on the
+// UNI-T UT61 cables (patrikfalk.se: "?0:?" for an overload, the point byte 0/1/2/4, the flags
+// as observed on a meter); the sigrok wiki pages of the UNI-T UT61B/C/D and the Victor 70C
+// (which meters carry the chip, 2400 8N1).
 //
 //  byte  0     '+' or '-'
 //  bytes 1..4  four ASCII digits, most significant first; "?0:?" shows OL

@@ -4,7 +4,7 @@
 // the vendor descriptions open the port as 8N1 and are partly wrong); Conrad's protocol
 // description for the Voltcraft VC-920/VC-940 ("Information R2", the function codes); frames
 // captured from UT71B/C/D/E and UT804 meters with the display noted beside each (heha's
-// UT71BCDE.log and UT804.log, as listed in the QtDMM project's docs/protocols/spec/vc940.yaml),
+// UT71BCDE.log and UT804.log, as listed in the QtDMM project's protocol notes, vc940.yaml),
 // which give the ranges, the state bits and the OL/HI/LO forms below.
 //
 //  bytes 0..4  five digits, most significant first: '0'..'9', ':' blank, '<' L, '?' H
