@@ -113,10 +113,11 @@ std::optional<Reading> Ut71x::Decode(std::span<const std::uint8_t> f) const {
     const std::uint8_t state1 = f[7], state2 = f[8];
 
     Annunciators a;
-    bool ac = (state1 & 0x01) != 0 || function.coupling == Function::AlwaysAc;
-    bool dc = (state1 & 0x02) != 0 || (function.coupling == Function::DcUnlessAc && !ac);
-    if (function.coupling == Function::Neither && (state1 & 0x03) != 0)
-        return std::nullopt;
+    // Functions without coupling (Ω, F, Hz, ...) leave the AC and DC bits unread.
+    bool coupled = function.coupling != Function::Neither;
+    bool ac = coupled && ((state1 & 0x01) != 0 || function.coupling == Function::AlwaysAc);
+    bool dc =
+        coupled && ((state1 & 0x02) != 0 || (function.coupling == Function::DcUnlessAc && !ac));
     a.Set(Annunciator::AC, ac);
     a.Set(Annunciator::DC, dc);
     a.Set(Annunciator::Auto, (state2 & 0x01) != 0);

@@ -37,7 +37,7 @@ const Bad kBad[] = {
     {"es519xx-19200", "30 30 30 31 39 37 33 30 30 30 31 30 0D 0A", "VAHZ in the ohm function"},
     {"es519xx-2400", "30 30 30 31 39 37 3B 30 30 34 38 30 0A 0D", "LF CR"},
     {"ut71x", "30 30 30 30 37 30 31 30 35 0D 0A", "range 0 in the V function"},
-    {"ut71x", "30 30 30 30 37 31 34 31 31 0D 0A", "AC in the ohm function"},
+    {"ut71x", "30 30 30 30 37 37 34 30 31 0D 0A", "range 7 in the ohm function"},
     {"ut71x", "30 3A 30 30 37 31 31 30 35 0D 0A", "a blank inside the digits"},
     {"ut71x", "30 30 3B 30 37 31 31 30 35 0D 0A", "a digit that is none"},
     {"ut71x", "3A 3C 3C 3A 3A 36 34 30 31 0D 0A", "LL is no word the meter shows"},
