@@ -12,6 +12,8 @@ packages=(
   python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
+  # USB HID meter cables (HE2325U, CH9325)
+  libhidapi-dev
   fonts-liberation xvfb xauth unzip
   # number-rule tests under a decimal-comma locale
   locales
