@@ -60,8 +60,8 @@ extern "C" {
 /* ---- Library frame ------------------------------------------------------------------------
  *
  * Loading the library closes nothing that is open (nothing is); unloading it closes every port
- * still open, single and indexed, and sets HARD to 0. On Windows the same clean-up runs when the
- * host process starts or ends a thread. The library's message box has the caption
+ * still open, single and indexed, and sets HARD to 0. Threads that the host process starts or
+ * ends leave the ports alone. The library's message box has the caption
  * "KORDEL32.DLL V.1.22"; on Linux, which gives the library no window toolkit, it is one line
  * "caption: text" on standard error and does not wait. */
 
