@@ -17,7 +17,9 @@
  * Ports. A settings string such as "COM1:2400,N,8,1" names the device in characters 1 to 4
  * (COM1 to COM9), skips character 5, and gives the mode text from character 6 on: rate, parity
  * (N E O M S), data bits (5 to 8) and stop bits (1, 1.5, 2), or the keyword form
- * "baud=2400 parity=N data=8 stop=1". On Linux COMn is the device in $KORDEL_COMn, else the
+ * "baud=2400 parity=N data=8 stop=1". An empty mode text ("COM1:") names no setting, so the
+ * port keeps the line settings the system reports for it (the driver's current ones on
+ * Windows, 9600,N,8,1 on Linux). On Linux COMn is the device in $KORDEL_COMn, else the
  * line COMn=/path of $XDG_CONFIG_HOME/kordel/ports.conf, else /dev/ttyS(n-1). A port is opened
  * exclusively: a device open as the single port, in a slot, or in another process cannot be
  * opened again until it is closed.
