@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <new>
+#include <string>
 
 namespace kordel::platform {
 
@@ -86,10 +87,32 @@ Handle Win32Backend::OpenDevice(const char* name) {
     if (h == INVALID_HANDLE_VALUE) {
         return kInvalidHandle;
     }
-    return reinterpret_cast<Handle>(h);
+    // The hold: a named event that lives while some holder of the device keeps it (the system
+    // closes it with the process, so a crash leaves nothing behind). Device names are
+    // case-blind; the hold's name is the upper-case one.
+    std::string hold = "Local\\KORDEL-port-";
+    for (const char* c = name; *c != '\0'; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        hold += upper == '\\' ? '/' : upper;
+    }
+    HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, hold.c_str());
+    if (event != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(event);
+        ::CloseHandle(h);
+        return kInvalidHandle;  // held by the library elsewhere
+    }
+    const auto handle = reinterpret_cast<Handle>(h);
+    if (event != nullptr) {
+        holds_[handle] = event;
+    }
+    return handle;
 }
 
 bool Win32Backend::CloseHandle(Handle h) {
+    if (const auto hold = holds_.find(h); hold != holds_.end()) {
+        ::CloseHandle(static_cast<HANDLE>(hold->second));
+        holds_.erase(hold);
+    }
     return ::CloseHandle(Native(h)) != FALSE;
 }
 
