@@ -12,9 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and the programs built with them run under wine (ctest puts it in front of them);
-# scripts/test-windows.sh prepares the wine prefix they run in.
+# Tests and the programs built with them run under wine, through scripts/wine-run.sh (ctest
+# puts it in front of them); scripts/test-windows.sh prepares the wine prefix and the ports.
 find_program(KORDEL_WINE wine)
 if(KORDEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KORDEL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 endif()

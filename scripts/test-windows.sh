@@ -116,7 +116,12 @@ start_wineserver
 wine_quiet 60 reg query 'HKLM\Software\Wine\Ports'
 for name in COM1 COM2; do
   link="$WINEPREFIX/dosdevices/${name,,}"
-  if [ "$(readlink "$link" || true)" != "$(awk -v n="$name" '$1 == n {print $2}' "$work/ports")" ]; then
+  device="$(awk -v n="$name" '$1 == n {print $2}' "$work/ports")"
+  for _ in $(seq 100); do
+    [ "$(readlink "$link" || true)" = "$device" ] && break
+    sleep 0.1
+  done
+  if [ "$(readlink "$link" || true)" != "$device" ]; then
     say "wine did not map $name (dosdevices/${name,,} -> $(readlink "$link" || echo nothing))" >&2
     exit 1
   fi
