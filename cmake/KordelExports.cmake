@@ -70,7 +70,7 @@ if(count EQUAL 0)
 endif()
 
 # ---- kordel.h: every function declaration, its name and the stack bytes of its arguments on
-# 32-bit Windows (pointers and 32-bit integers take 4, doubles and 64-bit integers 8). --------
+# 32-bit Windows (pointers and integers of up to 32 bits take 4, doubles and 64-bit integers 8). --------
 file(READ "${HEADER}" header)
 # Comments and preprocessor lines go first; what is left are declarations, split at ';'.
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " header "${header}")
@@ -98,7 +98,8 @@ foreach(statement IN LISTS statements)
       string(STRIP "${parameter}" parameter)
       if(parameter MATCHES "\\*")
         math(EXPR bytes "${bytes} + 4")
-      elseif(parameter MATCHES "^(const )?(u?int32_t|int|unsigned|unsigned int|long|unsigned long)( [A-Za-z_][A-Za-z0-9_]*)?$")
+      elseif(parameter MATCHES "^(const )?(u?int(8|16|32)_t|u?intptr_t|size_t|ptrdiff_t|char|signed char|unsigned char|short|unsigned short|int|unsigned|unsigned int|long|unsigned long|bool|_Bool)( [A-Za-z_][A-Za-z0-9_]*)?$")
+        # Smaller integers take a whole 4-byte slot on the stack.
         math(EXPR bytes "${bytes} + 4")
       elseif(parameter MATCHES "^(const )?(u?int64_t|double|long long|unsigned long long)( [A-Za-z_][A-Za-z0-9_]*)?$")
         math(EXPR bytes "${bytes} + 8")
