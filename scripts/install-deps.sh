@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: packages already present are left as they are.
+#   scripts/install-deps.sh            the Linux build, its tests and tools
+#   scripts/install-deps.sh --windows  the same, plus the Windows cross build and wine to run
+#                                      its tests (adds the i386 architecture for wine32)
 set -euo pipefail
+
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # build
@@ -19,21 +30,38 @@ packages=(
   locales
   # the serial port list (tessaro-cli ports, the window's port dialog)
   libudev-dev
-  # the Windows build of the library
-  g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
 )
+if [ "$windows" -eq 1 ]; then
+  packages+=(
+    # KORDEL.DLL for 32-bit and 64-bit Windows
+    g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+    # GoogleTest's sources, built with the cross compilers for the Windows tests
+    googletest
+    # running the Windows tests: wine for 32-bit (wine32, from the i386 architecture) and
+    # 64-bit programs
+    wine wine32:i386 wine64
+  )
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+updated=0
+if [ "$windows" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get update -qq
+  updated=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
+  [ "$updated" -eq 1 ] || $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

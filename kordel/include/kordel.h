@@ -20,7 +20,9 @@
  * Ports. A settings string such as "COM1:2400,N,8,1" names the device in characters 1 to 4
  * (COM1 to COM9), skips character 5, and gives the mode text from character 6 on: rate, parity
  * (N E O M S), data bits (5 to 8) and stop bits (1, 1.5, 2), or the keyword form
- * "baud=2400 parity=N data=8 stop=1". On Linux COMn is the device in $KORDEL_COMn, else the
+ * "baud=2400 parity=N data=8 stop=1". An empty mode text ("COM1:") names no setting, so the
+ * port keeps the line settings the system reports for it (the driver's current ones on
+ * Windows, 9600,N,8,1 on Linux). On Linux COMn is the device in $KORDEL_COMn, else the
  * line COMn=/path of $XDG_CONFIG_HOME/kordel/ports.conf (~/.config/kordel/ports.conf), else
  * /dev/ttyS(n-1); both are read anew at every open. A port is opened exclusively: a device open
  * as the single port, in a slot, or in another process cannot be opened again until it is
@@ -69,8 +71,8 @@ extern "C" {
 /* ---- Library frame ------------------------------------------------------------------------
  *
  * Loading the library closes nothing that is open (nothing is); unloading it closes every port
- * still open, single and indexed, and sets HARD to 0. On Windows the same clean-up runs when the
- * host process starts or ends a thread. The library's message box has the caption
+ * still open, single and indexed, and sets HARD to 0. Threads that the host process starts or
+ * ends leave the ports alone. The library's message box has the caption
  * "KORDEL32.DLL V.1.22"; on Linux, which gives the library no window toolkit, it is one line
  * "caption: text" on standard error and does not wait. */
 

@@ -122,12 +122,35 @@ Handle Win32Backend::OpenDevice(const char* name) {
         SetErrorText(OpenErrorText(name, ::GetLastError()));
         return kInvalidHandle;
     }
+    // The hold: a named event that lives while some holder of the device keeps it (the system
+    // closes it with the process, so a crash leaves nothing behind). Device names are
+    // case-blind; the hold's name is the upper-case one.
+    std::string hold = "Local\\KORDEL-port-";
+    for (const char* c = name; *c != '\0'; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        hold += upper == '\\' ? '/' : upper;
+    }
+    HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, hold.c_str());
+    if (event != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(event);
+        ::CloseHandle(h);
+        SetErrorText(std::string(name) + ": busy: held by another program or port slot");
+        return kInvalidHandle;  // held by the library elsewhere
+    }
     // The bytes that came in before this open are not for this reader.
     ::PurgeComm(h, PURGE_RXCLEAR);
-    return reinterpret_cast<Handle>(h);
+    const auto handle = reinterpret_cast<Handle>(h);
+    if (event != nullptr) {
+        holds_[handle] = event;
+    }
+    return handle;
 }
 
 bool Win32Backend::CloseHandle(Handle h) {
+    if (const auto hold = holds_.find(h); hold != holds_.end()) {
+        ::CloseHandle(static_cast<HANDLE>(hold->second));
+        holds_.erase(hold);
+    }
     return ::CloseHandle(Native(h)) != FALSE;
 }
 

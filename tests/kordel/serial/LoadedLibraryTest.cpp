@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/kordel/PseudoTerminal.h"
+#include "tests/kordel/SettingsForms.h"
 
 namespace {
 
@@ -193,6 +194,18 @@ TEST_F(LoadedLibrary, NinePortsAtOnceThroughKordelComOneToNine) {
     EXPECT_EQ(Get<IntIntFn>("IX_READBYTE")(4), 'Q');
     EXPECT_NE(Get<IntIntIntFn>("IX_SENDBYTE")(7, 'Z'), 0);
     EXPECT_EQ(ptys[7]->Read(1), "Z");
+}
+
+// The forms of a settings string give what they give on Windows (the DLL's test runs the same
+// table): "COM1:" opens, a mode text the system's parser refuses leaves the device open.
+TEST_F(LoadedLibrary, EverySettingsFormGivesItsResult) {
+    Pty com4(4);
+    ASSERT_FALSE(std::string(com4.path()).empty());
+    kordel::test::ExpectEverySettingsForm(
+        {Get<decltype(&OPENCOM)>("OPENCOM"), Get<decltype(&CLOSECOM)>("CLOSECOM"),
+         Get<decltype(&IX_OPENCOM)>("IX_OPENCOM"), Get<decltype(&IX_CLOSECOM)>("IX_CLOSECOM")},
+        '4');
+    EXPECT_TRUE(com4.Free());
 }
 
 TEST_F(LoadedLibrary, RefusedModeTextKeepsTheDeviceUntilClose) {
