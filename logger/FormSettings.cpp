@@ -179,16 +179,24 @@ std::optional<std::string> IniWizard::FindIniValue(std::string_view key) {
 
 void IniWizard::WriteIniValue(std::string_view key, std::string_view value) {
     InitIniDefaults();
-    if (!ProfileStore::Write(IniFileName, IniSection, key, value)) {
+    ProfileFile file = ProfileFile::Load(IniFileName);
+    file.Set(IniSection, key, value);
+    Save(file);
+}
+
+void IniWizard::Save(const ProfileFile& file) {
+    if (!file.Save()) {
         // The folder of a settings file outside the program's folder may not exist yet.
         MakeFolders(std::string(Folder(IniFileName)));
-        ProfileStore::Write(IniFileName, IniSection, key, value);
+        file.Save();
     }
 }
 
 void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
     try {
         SetIniSection(form.formName);
+        InitIniDefaults();
+        const ProfileFile file = ProfileFile::Load(IniFileName);
         int n = 0;
         for (const FormControl& control : form.controls) {
             ++n;
@@ -198,7 +206,7 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
                 kind != ControlKind::OptionButton) {
                 continue;
             }
-            std::optional<std::string> stored = FindIniValue(key);
+            std::optional<std::string> stored = file.Find(IniSection, key, 254);
             if (!stored)
                 continue;  // first start, or a key not yet written: keep the design
             if (kind == ControlKind::TextBox) {
@@ -222,24 +230,28 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
 
 void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
     SetIniSection(form.formName);
+    InitIniDefaults();
+    // The file is read once, every key set in memory, and the whole written back once.
+    ProfileFile file = ProfileFile::Load(IniFileName);
     int n = 0;
     for (const FormControl& control : form.controls) {
         ++n;
         const std::string key = "Ctrl" + NumberText(n);
         switch (control.kind) {
             case ControlKind::TextBox:
-                WriteIniValue(key, view.Text(control.name));
+                file.Set(IniSection, key, view.Text(control.name));
                 break;
             case ControlKind::CheckBox:
-                WriteIniValue(key, PlainText(view.Value(control.name)));
+                file.Set(IniSection, key, PlainText(view.Value(control.name)));
                 break;
             case ControlKind::OptionButton:
-                WriteIniValue(key, view.Value(control.name) != 0 ? "True" : "False");
+                file.Set(IniSection, key, view.Value(control.name) != 0 ? "True" : "False");
                 break;
             default:
                 break;
         }
     }
+    Save(file);
 }
 
 }  // namespace tessaro

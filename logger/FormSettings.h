@@ -11,6 +11,8 @@
 
 namespace tessaro {
 
+class ProfileFile;
+
 class IniWizard {
   public:
     // programPath: the full path of the running executable; the INI file lies beside it.
@@ -39,9 +41,13 @@ class IniWizard {
     // "INI file is corrupt!" (the controls before it keep their restored values). A missing
     // file, section or key leaves a control at its current value.
     void LoadFormSettings(FormView& view, const FormControls& form);
+    // Reads the file once, sets every key, and writes the file back once (ProfileFile::Save).
     void SaveFormSettings(FormView& view, const FormControls& form);
 
   private:
+    // A refused write goes unnoticed; a missing folder of the file is made first.
+    void Save(const ProfileFile& file);
+
     std::string programPath_;
     std::string configHome_;
 };

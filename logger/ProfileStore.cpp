@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <vector>
 
 namespace tessaro {
 
@@ -42,65 +41,63 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// One line of the file, its line break included (the last line may have none).
-struct Line {
-    std::string text;
-    std::string_view Body() const {
-        std::string_view s = text;
-        if (!s.empty() && s.back() == '\n')
-            s.remove_suffix(1);
-        if (!s.empty() && s.back() == '\r')
-            s.remove_suffix(1);
-        return s;
-    }
-    // "[name]": the name between "[" and the last "]", without surrounding blanks.
-    std::optional<std::string_view> Section() const {
-        std::string_view s = Trim(Body());
-        if (s.empty() || s.front() != '[')
-            return std::nullopt;
-        auto close = s.rfind(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        return Trim(s.substr(1, close - 1));
-    }
-    // "key=value": the key and the raw value text after the first "=".
-    bool KeyValue(std::string_view& key, std::string_view& value) const {
-        std::string_view s = Body();
-        auto eq = s.find('=');
-        if (eq == std::string_view::npos || Section())
-            return false;
-        key = Trim(s.substr(0, eq));
-        value = s.substr(eq + 1);
-        return true;
-    }
-};
+// A line without its line break.
+std::string_view Body(std::string_view line) {
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
 
-std::optional<std::vector<Line>> Load(const std::string& path) {
+// "[name]": the name between "[" and the last "]", without surrounding blanks.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    std::string_view s = Trim(Body(line));
+    if (s.empty() || s.front() != '[')
+        return std::nullopt;
+    auto close = s.rfind(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(s.substr(1, close - 1));
+}
+
+// "key=value": the key and the raw value text after the first "=".
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+    std::string_view s = Body(line);
+    auto eq = s.find('=');
+    if (eq == std::string_view::npos || SectionName(line))
+        return false;
+    key = Trim(s.substr(0, eq));
+    value = s.substr(eq + 1);
+    return true;
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Line> lines;
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < all.size()) {
         auto nl = all.find('\n', start);
         auto end = nl == std::string::npos ? all.size() : nl + 1;
-        lines.push_back({all.substr(start, end - start)});
+        lines.push_back(all.substr(start, end - start));
         start = end;
     }
     return lines;
 }
 
 // The lines [begin, end) of the first section named `section`, header included.
-bool FindSection(const std::vector<Line>& lines, std::string_view section, std::size_t& begin,
-                 std::size_t& end) {
+bool FindSection(const std::vector<std::string>& lines, std::string_view section,
+                 std::size_t& begin, std::size_t& end) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto name = lines[i].Section();
+        auto name = SectionName(lines[i]);
         if (!name || !SameName(*name, section))
             continue;
         begin = i;
         end = i + 1;
-        while (end < lines.size() && !lines[end].Section())
+        while (end < lines.size() && !SectionName(lines[end]))
             ++end;
         return true;
     }
@@ -123,9 +120,28 @@ std::string Returned(std::string_view raw, std::size_t maxChars) {
     return std::string(v);
 }
 
+std::string_view FolderOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// After the rename, the folder's entry is flushed too, so that the new file survives a crash.
+// Some file systems cannot flush a folder; the file itself is on the disk already.
+void FlushFolder(const std::string& path) {
+    int fd = ::open(std::string(FolderOf(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool WriteAtomically(const std::string& path, const std::string& content) {
     std::string tmp = path + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat old {};
@@ -152,25 +168,89 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(tmp.c_str());
-    return ok;
+        return false;
+    }
+    FlushFolder(path);
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> ProfileStore::Find(const std::string& path, std::string_view section,
-                                              std::string_view key, std::size_t maxChars) {
-    auto lines = Load(path);
+ProfileFile ProfileFile::Load(const std::string& path) {
+    ProfileFile file(path);
+    file.lines_ = ReadLines(path).value_or(std::vector<std::string>{});
+    return file;
+}
+
+std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key,
+                                             std::size_t maxChars) const {
     std::size_t begin = 0, end = 0;
-    if (!lines || !FindSection(*lines, section, begin, end))
+    if (!FindSection(lines_, section, begin, end))
         return std::nullopt;
     for (std::size_t i = begin + 1; i < end; ++i) {
         std::string_view k, v;
-        if ((*lines)[i].KeyValue(k, v) && SameName(k, key))
+        if (KeyValue(lines_[i], k, v) && SameName(k, key))
             return Returned(v, maxChars);
     }
     return std::nullopt;
+}
+
+void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    std::vector<std::string>& lines = lines_;
+    // New lines end as the file's first line does.
+    std::string eol = "\n";
+    if (!lines.empty() && lines.front().ends_with("\r\n"))
+        eol = "\r\n";
+    std::string flat(value);
+    for (char& c : flat) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    const std::string entry = std::string(Trim(key)) + "=" + flat;
+
+    std::size_t begin = 0, end = 0;
+    if (FindSection(lines, section, begin, end)) {
+        std::size_t last = begin;  // the section's last line that is not blank
+        bool replaced = false;
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            std::string_view k, v;
+            if (!replaced && KeyValue(lines[i], k, v) && SameName(k, key)) {
+                // Keep this line's own line break (none on a last line without one).
+                lines[i] = entry + lines[i].substr(Body(lines[i]).size());
+                replaced = true;
+            }
+            if (!Trim(Body(lines[i])).empty())
+                last = i;
+        }
+        if (!replaced) {
+            if (!lines[last].ends_with('\n'))
+                lines[last] += eol;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry + eol);
+        }
+    } else {
+        if (!lines.empty() && !lines.back().ends_with('\n'))
+            lines.back() += eol;
+        lines.push_back("[" + std::string(Trim(section)) + "]" + eol);
+        lines.push_back(entry + eol);
+    }
+}
+
+std::string ProfileFile::Text() const {
+    std::string content;
+    for (const auto& l : lines_)
+        content += l;
+    return content;
+}
+
+bool ProfileFile::Save() const {
+    return WriteAtomically(path_, Text());
+}
+
+std::optional<std::string> ProfileStore::Find(const std::string& path, std::string_view section,
+                                              std::string_view key, std::size_t maxChars) {
+    return ProfileFile::Load(path).Find(section, key, maxChars);
 }
 
 std::string ProfileStore::Read(const std::string& path, std::string_view section,
@@ -182,50 +262,9 @@ std::string ProfileStore::Read(const std::string& path, std::string_view section
 
 bool ProfileStore::Write(const std::string& path, std::string_view section, std::string_view key,
                          std::string_view value) {
-    std::vector<Line> lines = Load(path).value_or(std::vector<Line>{});
-    // New lines end as the file's first line does.
-    std::string eol = "\n";
-    if (!lines.empty() && lines.front().text.ends_with("\r\n"))
-        eol = "\r\n";
-    std::string flat(value);
-    for (char& c : flat) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    Line entry{std::string(Trim(key)) + "=" + flat + eol};
-
-    std::size_t begin = 0, end = 0;
-    if (FindSection(lines, section, begin, end)) {
-        std::size_t last = begin;  // the section's last line that is not blank
-        bool replaced = false;
-        for (std::size_t i = begin + 1; i < end; ++i) {
-            std::string_view k, v;
-            if (!replaced && lines[i].KeyValue(k, v) && SameName(k, key)) {
-                entry.text = std::string(Trim(key)) + "=" + flat;
-                // Keep this line's own line break (none on a last line without one).
-                entry.text += lines[i].text.substr(lines[i].Body().size());
-                lines[i] = entry;
-                replaced = true;
-            }
-            if (!Trim(lines[i].Body()).empty())
-                last = i;
-        }
-        if (!replaced) {
-            if (!lines[last].text.ends_with('\n'))
-                lines[last].text += eol;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry);
-        }
-    } else {
-        if (!lines.empty() && !lines.back().text.ends_with('\n'))
-            lines.back().text += eol;
-        lines.push_back({"[" + std::string(Trim(section)) + "]" + eol});
-        lines.push_back(entry);
-    }
-
-    std::string content;
-    for (const auto& l : lines)
-        content += l.text;
-    return WriteAtomically(path, content);
+    ProfileFile file = ProfileFile::Load(path);
+    file.Set(section, key, value);
+    return file.Save();
 }
 
 }  // namespace tessaro

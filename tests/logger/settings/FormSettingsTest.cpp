@@ -3,16 +3,68 @@
 #include "form/ControlOrder.h"
 #include "logger/FormSettings.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 
-#include "tests/support/TempFolder.h"
 #include "tests/support/FakeWorld.h"
+#include "tests/support/TempFolder.h"
 
 namespace tessaro::testing {
 namespace {
 
 using IniWizardTest = TempFolderTest;
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(TESSARO_FIXTURES_DIR) + "/settings/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << name;
+    return s.str();
+}
+
+// What happens in a folder, as the kernel reports it: files created, and files that another
+// file was renamed onto (an atomic replace).
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::filesystem::path& dir)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~FolderWatch() { close(fd_); }
+
+    int created = 0;
+    std::map<std::string, int> renamedOnto;
+
+    void Collect() {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->mask & IN_CREATE)
+                    ++created;
+                if ((e->mask & IN_MOVED_TO) && e->len > 0)
+                    ++renamedOnto[e->name];
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+std::size_t EntriesIn(const std::filesystem::path& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
 
 TEST(IniWizardNames, FileLiesBesideTheProgramNamedAfterIt) {
     EXPECT_EQ(IniWizard("/tessaro", {}).AppFilePath("tessaro.ini"), "/tessaro.ini");
@@ -82,6 +134,30 @@ TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
     EXPECT_EQ(
         after.rfind("[Other]\nCtrl 9=x\n\n[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=2\n", 0), 0u)
         << after;
+}
+
+// One close of the window: the file is replaced once, by one temporary file renamed onto it, and
+// a hand-edited file keeps its comments, other sections and unknown keys byte for byte.
+TEST_F(MainWindowSettings, OneCloseReplacesAHandEditedFileOnceKeepingAllElse) {
+    WriteFile("tessaro.ini", Fixture("hand-edited.ini"));
+    w.view.SetValue("optComport(1)", 1);
+    w.view.SetText("txtInterval", "0.5");
+    w.view.SetText("txttmax", "60");
+    w.view.SetValue("chkCook", 1);
+    w.view.SetText("txtCookA", "2");
+    w.view.SetText("txtCookB", "-1");
+    w.view.SetText("txtLink", "FF E8");
+    w.form.settings = &wizard;
+
+    FolderWatch watch(dir);
+    w.form.mnuExit_Click();
+    watch.Collect();
+
+    EXPECT_TRUE(w.view.ended);
+    EXPECT_EQ(ReadFile("tessaro.ini"), Fixture("hand-edited-saved.ini"));
+    EXPECT_EQ(watch.renamedOnto, (std::map<std::string, int>{{"tessaro.ini", 1}}));
+    EXPECT_EQ(watch.created, 1);    // the one temporary file
+    EXPECT_EQ(EntriesIn(dir), 1u);  // and it is gone: renamed onto the file
 }
 
 TEST_F(MainWindowSettings, NoFileNoSectionOrMissingKeysKeepTheDesignValuesSilently) {
