@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 namespace tessaro {
 
@@ -72,11 +71,49 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
     return true;
 }
 
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// The whole file, read with the system's calls (no stream that could throw). Nothing, with the
+// reason in `error`, when it cannot be read; a file that does not exist reads as empty.
+std::optional<std::string> ReadAll(const std::string& path, std::string& error) {
+    // O_NONBLOCK: a pipe of that name must not hang the program waiting for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::string();
+        error = std::strerror(errno);
         return std::nullopt;
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+    }
+    if (!error.empty()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return all;
+}
+
+std::vector<std::string> SplitLines(const std::string& all) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -180,7 +217,8 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
 
 ProfileFile ProfileFile::Load(const std::string& path) {
     ProfileFile file(path);
-    file.lines_ = ReadLines(path).value_or(std::vector<std::string>{});
+    std::string error;
+    file.lines_ = SplitLines(ReadAll(path, error).value_or(std::string()));
     return file;
 }
 

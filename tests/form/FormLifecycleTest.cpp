@@ -6,8 +6,8 @@
 #include <string>
 
 #include "logger/FormSettings.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/FakeWorld.h"
+#include "tests/support/TempFolder.h"
 
 namespace tessaro::testing {
 namespace {
@@ -98,6 +98,23 @@ TEST_F(FormLifecycle, FirstStartKeepsTheDesignValuesWithoutAMessage) {
     EXPECT_EQ(w.view.Value("optComport(0)"), 1);
     EXPECT_EQ(w.form.CookA, 1.0f);
     EXPECT_EQ(w.form.CookB, 0.0f);
+}
+
+// A folder where the settings file should be: the start keeps the design values and the close
+// ends the program normally, the folder untouched (no exception leaves the handler).
+TEST_F(FormLifecycle, AFolderNamedLikeTheSettingsFileIsLeftAlone) {
+    fs::create_directory(dir / "tessaro.ini");
+    WriteFile("tessaro.ini/inside", "kept");
+    FakeWorld w;
+    IniWizard ini(Program(), {});
+    w.form.settings = &ini;
+    EXPECT_NO_THROW(w.form.Form_Load());
+    EXPECT_EQ(w.view.Text("txttmax"), "10000");
+    w.view.SetText("txttmax", "60");
+    EXPECT_NO_THROW(w.form.mnuExit_Click());
+    EXPECT_TRUE(w.view.ended);
+    EXPECT_TRUE(fs::is_directory(dir / "tessaro.ini"));
+    EXPECT_EQ(ReadFile("tessaro.ini/inside"), "kept");
 }
 
 TEST_F(FormLifecycle, AboutShowsThreeLinesWithOkOnly) {
