@@ -185,6 +185,8 @@ void IniWizard::WriteIniValue(std::string_view key, std::string_view value) {
 }
 
 void IniWizard::Save(const ProfileFile& file) {
+    if (!file.Readable())
+        return;
     if (!file.Save()) {
         // The folder of a settings file outside the program's folder may not exist yet.
         MakeFolders(std::string(Folder(IniFileName)));
@@ -197,6 +199,8 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
         SetIniSection(form.formName);
         InitIniDefaults();
         const ProfileFile file = ProfileFile::Load(IniFileName);
+        if (!file.Readable())
+            return;  // nothing to restore; the close says why, once
         int n = 0;
         for (const FormControl& control : form.controls) {
             ++n;
@@ -233,6 +237,13 @@ void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
     InitIniDefaults();
     // The file is read once, every key set in memory, and the whole written back once.
     ProfileFile file = ProfileFile::Load(IniFileName);
+    if (!file.Readable()) {
+        // Writing it would lose every section and key it holds; it stays as it is.
+        view.MsgBox("Could not read INI file " + IniFileName + ": " + file.Error() +
+                        "!\r\nThe settings are not saved; the file is left as it is.",
+                    vbOKOnly);
+        return;
+    }
     int n = 0;
     for (const FormControl& control : form.controls) {
         ++n;

@@ -217,8 +217,7 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
 
 ProfileFile ProfileFile::Load(const std::string& path) {
     ProfileFile file(path);
-    std::string error;
-    file.lines_ = SplitLines(ReadAll(path, error).value_or(std::string()));
+    file.lines_ = SplitLines(ReadAll(path, file.error_).value_or(std::string()));
     return file;
 }
 
@@ -283,6 +282,8 @@ std::string ProfileFile::Text() const {
 }
 
 bool ProfileFile::Save() const {
+    if (!Readable())
+        return false;
     return WriteAtomically(path_, Text());
 }
 

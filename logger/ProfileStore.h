@@ -15,8 +15,14 @@ namespace tessaro {
 // and keys) is written back byte for byte.
 class ProfileFile {
   public:
-    // Reads the file at path; a file that does not exist reads as an empty one.
+    // Reads the file at path; a file that does not exist reads as an empty one. A file that
+    // exists but cannot be read (no permission, a folder of that name, a read error) reads as
+    // empty too, and is not Readable.
     static ProfileFile Load(const std::string& path);
+
+    bool Readable() const { return error_.empty(); }
+    // Why the file could not be read, in the system's words ("Permission denied").
+    const std::string& Error() const { return error_; }
 
     // The value of key in section, or nothing when the section or the key does not exist. The
     // value loses its surrounding blanks and one pair of enclosing quotation marks (" or '),
@@ -36,7 +42,8 @@ class ProfileFile {
     // Writes Text() in place of the file atomically: a temporary file in the same folder
     // (path + ".XXXXXX"), written and flushed to the disk, then renamed over the old one, so
     // that the file is always either the old or the new one. Returns false when it cannot be
-    // written; the old file then stays as it was.
+    // written; the old file then stays as it was. A file that was not Readable is never
+    // written: its other sections and keys would be lost.
     bool Save() const;
 
   private:
@@ -44,6 +51,7 @@ class ProfileFile {
 
     std::string path_;
     std::vector<std::string> lines_;  // each with its line break (the last may have none)
+    std::string error_;
 };
 
 class ProfileStore {
@@ -58,7 +66,7 @@ class ProfileStore {
                             std::size_t bufferSize = 255);
 
     // WritePrivateProfileString: reads the file, sets one key (ProfileFile::Set) and saves it
-    // (ProfileFile::Save). Returns false when the file cannot be written.
+    // (ProfileFile::Save). Returns false when the file cannot be read or written.
     static bool Write(const std::string& path, std::string_view section, std::string_view key,
                       std::string_view value);
 };
