@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -176,6 +177,25 @@ void FlushFolder(const std::string& path) {
     ::close(fd);
 }
 
+// The file a write replaces: path itself or, when path is a symbolic link, the file the link
+// (or chain of links) leads to, which need not exist yet. The link itself stays as it is.
+std::string LinkTarget(std::string path) {
+    constexpr int kMaxLinks = 40;  // as the system's own limit; a loop cannot be read anyway
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        char buffer[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+            break;  // not a link (or none the system can name)
+        const std::string target(buffer, static_cast<std::size_t>(n));
+        if (target.front() == '/') {
+            path = target;
+        } else {
+            path = std::string(FolderOf(path)) + "/" + target;
+        }
+    }
+    return path;
+}
+
 bool WriteAtomically(const std::string& path, const std::string& content) {
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
@@ -284,7 +304,7 @@ std::string ProfileFile::Text() const {
 bool ProfileFile::Save() const {
     if (!Readable())
         return false;
-    return WriteAtomically(path_, Text());
+    return WriteAtomically(LinkTarget(path_), Text());
 }
 
 std::optional<std::string> ProfileStore::Find(const std::string& path, std::string_view section,

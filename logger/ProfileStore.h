@@ -43,7 +43,9 @@ class ProfileFile {
     // (path + ".XXXXXX"), written and flushed to the disk, then renamed over the old one, so
     // that the file is always either the old or the new one. Returns false when it cannot be
     // written; the old file then stays as it was. A file that was not Readable is never
-    // written: its other sections and keys would be lost.
+    // written: its other sections and keys would be lost. When the path is a symbolic link,
+    // the file it leads to is replaced (the temporary file lies beside that one) and the link
+    // stays.
     bool Save() const;
 
   private:

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/FakeWorld.h"
 #include "tests/support/TempFolder.h"
@@ -158,6 +160,47 @@ TEST_F(MainWindowSettings, OneCloseReplacesAHandEditedFileOnceKeepingAllElse) {
     EXPECT_EQ(watch.renamedOnto, (std::map<std::string, int>{{"tessaro.ini", 1}}));
     EXPECT_EQ(watch.created, 1);    // the one temporary file
     EXPECT_EQ(EntriesIn(dir), 1u);  // and it is gone: renamed onto the file
+}
+
+// A settings file that is a symbolic link (a chain of them, or one whose file does not exist yet):
+// the file it leads to is written, beside it the temporary file, and the link stays a link.
+TEST_F(MainWindowSettings, ASymbolicLinkKeepsLeadingToTheFileThatIsWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        const char* file;                                        // where the settings land
+        bool exists;
+    } cases[] = {
+        {"into another folder", {{"tessaro.ini", "real/settings.ini"}}, "real/settings.ini", true},
+        {"a chain",
+         {{"tessaro.ini", "link2"}, {"link2", PathOf("real/settings.ini")}},
+         "real/settings.ini",
+         true},
+        {"to no file yet", {{"tessaro.ini", "real/new.ini"}}, "real/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "real");
+        if (c.exists)
+            WriteFile(c.file, "; mine\n[frmTessaro]\nCtrl 13=5\n");
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, dir / name);
+        w.view.SetText("txttmax", "60");
+        wizard.SaveFormSettings(w.view, frmTessaroControls());
+
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir / name), target) << name;
+        }
+        const std::string saved = ReadFile(c.file);
+        EXPECT_EQ(saved.rfind(c.exists ? "; mine\n[frmTessaro]\n" : "[frmTessaro]\n", 0), 0u)
+            << saved;
+        EXPECT_NE(saved.find("Ctrl 13=60\n"), std::string::npos) << saved;
+        EXPECT_EQ(EntriesIn(dir / "real"), 1u) << "a temporary file was left";
+        EXPECT_EQ(EntriesIn(dir), 1u + c.links.size());
+    }
 }
 
 TEST_F(MainWindowSettings, NoFileNoSectionOrMissingKeysKeepTheDesignValuesSilently) {
