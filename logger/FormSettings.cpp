@@ -159,6 +159,9 @@ void IniWizard::InitIniDefaults() {
         } else {
             IniFileName = Joined(Joined(configHome_, "tessaro"), name);
         }
+        // The settings' first use in this run: what a save killed while it wrote left behind
+        // goes now.
+        ProfileFile::RemoveStaleTemporaries(IniFileName);
     }
     if (IniSection.empty())
         IniSection = "General";

@@ -1,6 +1,8 @@
 #include "logger/ProfileStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,9 +198,48 @@ std::string LinkTarget(std::string path) {
     return path;
 }
 
+// The temporary files of a save: the file's name, ".", and the six letters and digits that
+// mkstemp puts in place of "XXXXXX".
+constexpr std::string_view kTemporaryPattern = ".XXXXXX";
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool IsTemporaryOf(std::string_view name, std::string_view file) {
+    if (name.size() != file.size() + 1 + kTemporaryLetters || !name.starts_with(file) ||
+        name[file.size()] != '.') {
+        return false;
+    }
+    for (char c : name.substr(file.size() + 1)) {
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+// A new temporary file beside path, locked (flock) for as long as it is open: the lock tells
+// the file of a save under way from one that a killed save left behind.
+int CreateTemporary(const std::string& path, std::string& tmp) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        tmp = path + std::string(kTemporaryPattern);
+        int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // Another program's start may have taken it for a stale one before the lock was held,
+        // and removed it; then take a new one.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
 bool WriteAtomically(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    std::string tmp;
+    int fd = CreateTemporary(path, tmp);
     if (fd < 0)
         return false;
     struct stat old {};
@@ -223,14 +264,14 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
         done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // Renamed while still open and locked, so that it is never taken for a stale one.
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         ::unlink(tmp.c_str());
-        return false;
-    }
-    FlushFolder(path);
-    return true;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        FlushFolder(path);
+    return ok;
 }
 
 }  // namespace
@@ -239,6 +280,31 @@ ProfileFile ProfileFile::Load(const std::string& path) {
     ProfileFile file(path);
     file.lines_ = SplitLines(ReadAll(path, file.error_).value_or(std::string()));
     return file;
+}
+
+void ProfileFile::RemoveStaleTemporaries(const std::string& path) {
+    const std::string file = LinkTarget(path);
+    const std::string folder(FolderOf(file));
+    const std::string_view name = std::string_view(file).substr(file.rfind('/') + 1);
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsTemporaryOf(entry->d_name, name))
+            continue;
+        const std::string stale = folder + "/" + entry->d_name;
+        struct stat info {};
+        if (::lstat(stale.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A save under way holds the lock on its file; a killed one left none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(stale.c_str());
+        ::close(fd);
+    }
+    ::closedir(entries);
 }
 
 std::optional<std::string> ProfileFile::Find(std::string_view section, std::string_view key,

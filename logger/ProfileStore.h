@@ -48,6 +48,11 @@ class ProfileFile {
     // stays.
     bool Save() const;
 
+    // Removes what saves killed while they wrote have left beside the file (or the file a
+    // symbolic link of that path leads to): the temporary files of Save, path + "." + six
+    // letters and digits, that no save under way holds.
+    static void RemoveStaleTemporaries(const std::string& path);
+
   private:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
 

@@ -1,12 +1,15 @@
 // Start, unload, Exit and About of the main window's engine, with the settings file in a
 // temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "logger/FormSettings.h"
 #include "tests/support/FakeWorld.h"
@@ -197,6 +200,49 @@ TEST_F(FormLifecycle, AFileThatCannotBeReadIsReportedOnceAndLeftAsItIs) {
             check();
         }
         c.unchanged();
+    }
+}
+
+// A save killed while it wrote leaves its temporary file; the next start removes those, and only
+// those: not a save under way (it holds a lock on its file), nor anything else of a like name.
+TEST_F(FormLifecycle, TheStartRemovesTemporaryFilesThatKilledSavesLeft) {
+    for (bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "the settings file is a link" : "the settings file");
+        fs::remove_all(dir);
+        fs::create_directories(dir / "real");
+        const std::string folder = throughALink ? "real/" : "";
+        if (throughALink)
+            fs::create_symlink("real/settings.ini", dir / "tessaro.ini");
+        const std::string file = folder + (throughALink ? "settings.ini" : "tessaro.ini");
+        WriteFile(file, "[frmTessaro]\nCtrl 13=60\n");
+        const std::vector<std::string> stale = {file + ".Ab3xY9", file + ".zzzzzz"};
+        const std::vector<std::string> kept = {
+            file + ".bak",    file + ".Ab3xY",   file + ".Ab3xY9z",
+            file + ".Ab-xY9", file + ".running", folder + "other.ini.Ab3xY9",
+        };
+        for (const auto& name : stale)
+            WriteFile(name, "[frmTessaro]\nCtrl 13=");
+        for (const auto& name : kept)
+            WriteFile(name, "x");
+        fs::create_directory(dir / (file + ".Dir123"));
+        // A save under way in another program: its file is open and locked.
+        WriteFile(file + ".Lck456", "[frm");
+        const int running = open(PathOf(file + ".Lck456").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(running, LOCK_EX), 0);
+
+        FakeWorld w;
+        IniWizard ini(Program(), {});
+        w.form.settings = &ini;
+        w.form.Form_Load();
+        close(running);
+
+        EXPECT_EQ(w.view.Text("txttmax"), "60");
+        for (const auto& name : stale)
+            EXPECT_FALSE(fs::exists(dir / name)) << name;
+        for (const auto& name : kept)
+            EXPECT_TRUE(fs::exists(dir / name)) << name;
+        EXPECT_TRUE(fs::is_directory(dir / (file + ".Dir123")));
+        EXPECT_TRUE(fs::exists(dir / (file + ".Lck456")));
     }
 }
 
