@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
+#include "form/ControlOrder.h"
 #include "form/TessaroForm.h"
 
 namespace tessaro {
@@ -20,12 +22,22 @@ extern "C" void OnStopSignal(int) {
 
 }  // namespace
 
+void ConsoleView::Require(std::string_view control) {
+    if (frmTessaroControls().Has(control))
+        return;
+    std::fprintf(stderr, "ConsoleView: the main window has no control named \"%.*s\"\n",
+                 static_cast<int>(control.size()), control.data());
+    std::abort();
+}
+
 std::string ConsoleView::Text(std::string_view control) const {
+    Require(control);
     auto it = texts_.find(control);
     return it == texts_.end() ? std::string() : it->second;
 }
 
 void ConsoleView::SetText(std::string_view control, std::string_view text) {
+    Require(control);
     auto& slot = texts_[std::string(control)];
     if (slot == text)
         return;
@@ -39,11 +51,13 @@ void ConsoleView::SetText(std::string_view control, std::string_view text) {
 }
 
 int ConsoleView::Value(std::string_view control) const {
+    Require(control);
     auto it = values_.find(control);
     return it == values_.end() ? 0 : it->second;
 }
 
 void ConsoleView::SetValue(std::string_view control, int value) {
+    Require(control);
     auto& slot = values_[std::string(control)];
     bool changed = slot != value;
     slot = value;

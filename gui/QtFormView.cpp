@@ -12,8 +12,8 @@
 #include <QRadioButton>
 
 #include "gui/ClipboardViewer.h"
-#include "gui/QtEventPump.h"
 #include "gui/MainWindow.h"
+#include "gui/QtEventPump.h"
 
 namespace tessaro {
 
@@ -49,8 +49,12 @@ QObject* QtFormView::Find(std::string_view control) const {
     if (it != cache_.end())
         return it->second;
     QObject* found = window_.findChild<QObject*>(QString::fromStdString(name));
-    if (found != nullptr)
-        cache_.emplace(name, found);
+    if (found == nullptr) {
+        // A name the window lacks is a fault of the code that names it (a misspelt control):
+        // it ends the program here, in every build, instead of being ignored unseen.
+        qFatal("QtFormView: the main window has no control named \"%s\"", name.c_str());
+    }
+    cache_.emplace(name, found);
     return found;
 }
 
