@@ -4,8 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "logger/TextRoutines.h"
+#include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
+#include "logger/TextRoutines.h"
 
 namespace tessaro {
 
@@ -111,25 +112,6 @@ class LogPump : public EventPump {
     bool stopped_ = false;
 };
 
-// The console's KORDEL binding, opening the chosen port: the settings text names its device
-// in characters 1 to 4.
-class LogKordel : public KordelFunctions {
-  public:
-    LogKordel(KordelFunctions& base, std::string port) : base_(base), port_(std::move(port)) {}
-
-    int OPENCOM(const std::string& settings) override {
-        return base_.OPENCOM(settings.size() >= 4 ? port_ + settings.substr(4) : settings);
-    }
-    int READBYTE() override { return base_.READBYTE(); }
-    void CLOSECOM() override { base_.CLOSECOM(); }
-    void TIMEINIT() override { base_.TIMEINIT(); }
-    std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
-
-  private:
-    KordelFunctions& base_;
-    std::string port_;
-};
-
 }  // namespace
 
 bool IsPortName(std::string& port) {
@@ -185,7 +167,7 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  std::function<bool()> interrupted) {
     LogView logView(view, options, out);
     LogPump logPump(pump, logView, std::move(interrupted));
-    LogKordel logKordel(kordel, options.port);
+    NamedPortKordel logKordel(kordel, options.port);
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
 
