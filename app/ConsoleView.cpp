@@ -1,24 +1,13 @@
 #include "app/ConsoleView.h"
 
-#include <signal.h>
 #include <time.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 
+#include "app/StopSignals.h"
 #include "form/TessaroForm.h"
 
 namespace tessaro {
-namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnStopSignal(int) {
-    gInterrupted = 1;
-}
-
-}  // namespace
 
 std::string ConsoleView::Text(std::string_view control) const {
     auto it = texts_.find(control);
@@ -67,21 +56,8 @@ void ConsoleView::EndProgram() {
         pump->SetEnding();
 }
 
-void ConsolePump::InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool ConsolePump::Interrupted() {
-    return gInterrupted != 0;
-}
-
 void ConsolePump::DoEvents() {
-    if (gInterrupted != 0 && !interruptHandled_) {
+    if (StopRequested() && !interruptHandled_) {
         interruptHandled_ = true;
         if (onInterrupt)
             onInterrupt();
@@ -89,7 +65,7 @@ void ConsolePump::DoEvents() {
 }
 
 void ConsolePump::WaitForEvents(int maxMs) {
-    if (maxMs > 0 && gInterrupted == 0) {
+    if (maxMs > 0 && !StopRequested()) {
         timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
         nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
     }

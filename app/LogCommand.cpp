@@ -1,8 +1,5 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
 // run it, printed line by line (form/LogSeries.h).
-#include <signal.h>
-
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
+#include "app/StopSignals.h"
 #include "form/LogSeries.h"
 
 namespace tessaro {
@@ -30,12 +28,6 @@ constexpr const char* kLogHelp =
     "  --crlf        CR LF line ends, exactly the logged text; LF otherwise\n"
     "Ctrl-C acts like STOP: the series ends after the wait in progress; a second Ctrl-C ends\n"
     "the program at once.\n";
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void OnLogInterrupt(int) {
-    gStopRequested = 1;
-}
 
 }  // namespace
 
@@ -62,17 +54,9 @@ int RunLog(int argc, char** argv) {
     ConsoleClipboard clipboard;
     view.pump = &pump;
 
-    // SIGTERM (and SIGINT) through the console's pump; SIGINT once more on top, reset after
-    // its first delivery, so that a second Ctrl-C ends the program during a long wait.
-    ConsolePump::InstallSignalHandlers();
-    struct sigaction action {};
-    action.sa_handler = OnLogInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocking wait returns early
-    sigaction(SIGINT, &action, nullptr);
-
-    return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr,
-                        [] { return gStopRequested != 0 || ConsolePump::Interrupted(); });
+    // The first stop signal acts like STOP; a second ends the program during a long wait.
+    InstallStopSignals({.hangUp = true, .secondEndsProgram = true});
+    return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
 }
 
 }  // namespace tessaro

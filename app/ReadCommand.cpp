@@ -9,11 +9,12 @@
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
+#include "app/StopSignals.h"
 #include "form/LogSeries.h"
-#include "reader/NumFormat.h"
-#include "reader/NumberText.h"
 #include "form/TessaroForm.h"
 #include "reader/FrameFormat.h"
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
 
 namespace tessaro {
 namespace {
@@ -95,7 +96,7 @@ int RunRead(int argc, char** argv) {
     }
     form.CheckCooked();
 
-    ConsolePump::InstallSignalHandlers();
+    InstallStopSignals({.hangUp = true});
     pump.onInterrupt = [&] { form.reader.StopReading(); };
 
     if (kordel.OPENCOM(port + ":2400,N,8,1") == 0) {
@@ -105,10 +106,10 @@ int RunRead(int argc, char** argv) {
 
     for (long pass = 0; count < 0 || pass < count; ++pass) {
         pump.DoEvents();
-        if (ConsolePump::Interrupted() || pump.Ending())
+        if (StopRequested() || pump.Ending())
             break;
         std::string reading = form.reader.DecodeReading();
-        if (ConsolePump::Interrupted() || pump.Ending())
+        if (StopRequested() || pump.Ending())
             break;
         std::string corrected = reading;
         form.Cook(corrected);

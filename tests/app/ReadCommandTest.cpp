@@ -227,7 +227,7 @@ TEST(ReadCommand, FindsFramesAmongNoiseAndCutFrames) {
 
 TEST(ReadCommand, StopsCleanlyOnSignals) {
     Sim sim({"--demo", "--period", "100"});
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Process run(Cli({}), {"KORDEL_COM1=" + sim.path});
         run.ReadLines(2);
         ASSERT_EQ(run.Lines().size(), 2u) << run.stderrText;

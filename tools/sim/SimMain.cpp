@@ -20,16 +20,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/StopSignals.h"
 #include "tools/sim/FrameSource.h"
 
 namespace {
 
 constexpr long kByteNanos = 4166667;  // 10 bits at 2400 baud
-
-volatile std::sig_atomic_t gStop = 0;
-extern "C" void OnStop(int) {
-    gStop = 1;
-}
 
 constexpr const char* kUsage =
     "usage: tessaro-sim [--link PATH] [--display LCD [--symbols \"S ...\"] | --demo | --silent]\n"
@@ -79,7 +75,7 @@ double Seconds(const timespec& from, const timespec& to) {
 
 // Sleeps until the deadline; false when a stop signal came first.
 bool SleepUntil(const timespec& deadline) {
-    while (gStop == 0) {
+    while (!tessaro::StopRequested()) {
         int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         if (rc == 0)
             return true;
@@ -188,11 +184,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGINT and SIGTERM end the frames (a sleep returns early); a hang-up of the terminal that
+    // started the simulator in the background does not.
+    tessaro::InstallStopSignals({});
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -201,7 +195,8 @@ int main(int argc, char** argv) {
 
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
-    for (long index = 0; gStop == 0 && (frameLimit < 0 || index < frameLimit); ++index) {
+    for (long index = 0; !tessaro::StopRequested() && (frameLimit < 0 || index < frameLimit);
+         ++index) {
         timespec slot = Add(start, 0);
         long long offset = static_cast<long long>(index) * periodMs * 1000000LL;
         slot.tv_sec += static_cast<time_t>(offset / 1000000000LL);
@@ -214,11 +209,11 @@ int main(int argc, char** argv) {
             SendByte(master, byte);
             deadline = Add(deadline, kByteNanos);
         }
-        if (gStop == 0 && index + 1 == frameLimit)
+        if (!tessaro::StopRequested() && index + 1 == frameLimit)
             SleepUntil(deadline);
     }
     // Let the last bytes reach a reader before the pseudo-terminal goes away.
-    if (gStop == 0) {
+    if (!tessaro::StopRequested()) {
         timespec linger{};
         clock_gettime(CLOCK_MONOTONIC, &linger);
         SleepUntil(Add(linger, 200000000L));
