@@ -1,5 +1,4 @@
-// tessaro-cli read: the live loop's reading steps without a window. Each pass decodes one frame
-// (DecodeReading), corrects it (Cook) and prints one line.
+// tessaro-cli read: the window's live loop on the console (app/ReadMeter.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,14 +6,10 @@
 #include <string>
 
 #include "app/Commands.h"
-#include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
+#include "app/ReadMeter.h"
 #include "app/StopSignals.h"
 #include "form/LogSeries.h"
-#include "form/TessaroForm.h"
-#include "reader/FrameFormat.h"
-#include "reader/NumFormat.h"
-#include "reader/NumberText.h"
 
 namespace tessaro {
 namespace {
@@ -43,37 +38,28 @@ bool ParseCount(const char* text, long& count) {
     return errno == 0 && end != text && *end == '\0' && count >= 1;
 }
 
-void PrintLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int RunRead(int argc, char** argv) {
-    std::string port = "COM1";
-    long count = -1;
-    bool cook = false;
-    std::string cookA, cookB;
-    bool tsv = false;
+    ReadOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kReadUsage, stdout);
             return 0;
         } else if (arg == "--port" && i + 1 < argc) {
-            port = argv[++i];
-            if (!IsPortName(port))
+            options.port = argv[++i];
+            if (!IsPortName(options.port))
                 return UsageError("--port takes COM1 to COM9");
         } else if (arg == "--count" && i + 1 < argc) {
-            if (!ParseCount(argv[++i], count))
+            if (!ParseCount(argv[++i], options.count))
                 return UsageError("--count takes a whole number >= 1");
         } else if (arg == "--cook" && i + 2 < argc) {
-            cook = true;
-            cookA = argv[++i];
-            cookB = argv[++i];
+            options.cook = true;
+            options.cookA = argv[++i];
+            options.cookB = argv[++i];
         } else if (arg == "--tsv") {
-            tsv = true;
+            options.tsv = true;
         } else {
             return UsageError(("unknown or incomplete option " + arg).c_str());
         }
@@ -82,53 +68,8 @@ int RunRead(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
-    ConsoleView view;
-    ConsolePump pump;
-    ConsoleClipboard clipboard;
-    TessaroForm form(view, pump, kordel, clipboard);
-    view.form = &form;
-    view.pump = &pump;
-
-    if (cook) {
-        view.SetValue("chkCook", 1);
-        view.SetText("txtCookA", cookA);
-        view.SetText("txtCookB", cookB);
-    }
-    form.CheckCooked();
-
     InstallStopSignals({.hangUp = true});
-    pump.onInterrupt = [&] { form.reader.StopReading(); };
-
-    if (kordel.OPENCOM(port + ":2400,N,8,1") == 0) {
-        std::fprintf(stderr, "Could not open COM port!\n");
-        return 1;
-    }
-
-    for (long pass = 0; count < 0 || pass < count; ++pass) {
-        pump.DoEvents();
-        if (StopRequested() || pump.Ending())
-            break;
-        std::string reading = form.reader.DecodeReading();
-        if (StopRequested() || pump.Ending())
-            break;
-        std::string corrected = reading;
-        form.Cook(corrected);
-        std::string display = NumFormat::FormatSignificant(LeadingNumber(corrected), 4);
-        std::string line;
-        if (tsv) {
-            line = reading + "\t" + corrected + "\t" + display + "\n";
-        } else if (reading.empty()) {
-            line = "DISCONNECTED\n";
-        } else {
-            std::string units = frames::UnitText(form.reader.FrameBytes);
-            line = display + (units.empty() ? "" : " " + units) + "\n";
-        }
-        PrintLine(line);
-    }
-
-    form.reader.StopReading();
-    kordel.CLOSECOM();
-    return 0;
+    return ReadMeter(options, kordel, stdout, stderr);
 }
 
 }  // namespace tessaro
