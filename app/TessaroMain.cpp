@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
 #include "app/StopSignals.h"
 #include "form/ChartExport.h"
@@ -30,6 +31,20 @@ void CloseOnSignals(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Read before Qt starts, so that --help and --version need no display.
+    const tessaro::cli::Command command{
+        .program = "tessaro",
+        .about =
+            "Reads a hand-held multimeter over a serial port (through the KORDEL library) and\n"
+            "shows, corrects, logs and exports its readings in a window.",
+        .notes =
+            "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
+            "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf.",
+    };
+    if (auto status = tessaro::cli::Parse(command, argc, argv))
+        return *status;
+
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
 

@@ -1,4 +1,5 @@
-// The one command-line parser (app/CommandLine.h), in-process.
+// The one command-line parser (app/CommandLine.h), and the option tables of tessaro-cli's
+// subcommands (app/CliOptions.h), in-process.
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/CliOptions.h"
 
 namespace tessaro::cli {
 namespace {
@@ -171,6 +174,58 @@ TEST(CommandLine, DispatchesToASubcommand) {
         }
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"go", "--fast", "x"}));
+}
+
+TEST(CliOptions, ReadAndLogTakeTheirOptions) {
+    {
+        ReadOptions o;
+        Call call({"--port", "com3", "--count", "2", "--cook", "1000", "-0.5", "--tsv"});
+        ASSERT_EQ(Parse(ReadCommandLine(o), call.argc(), call.argv.data(), call.streams()),
+                  std::nullopt);
+        EXPECT_EQ(o.port, "COM3");
+        EXPECT_EQ(o.count, 2);
+        EXPECT_TRUE(o.cook);
+        EXPECT_EQ(o.cookA, "1000");
+        EXPECT_EQ(o.cookB, "-0.5");
+        EXPECT_TRUE(o.tsv);
+    }
+    {
+        LogOptions o;
+        Call call({"--tmax", "10", "--dt", "0,5", "--port", "com3", "--cook", "2", "-1", "--comma",
+                   "--crlf"});
+        ASSERT_EQ(Parse(LogCommandLine(o), call.argc(), call.argv.data(), call.streams()),
+                  std::nullopt);
+        EXPECT_EQ(o.dt, "0,5") << "the text as typed: the form reads it";
+        EXPECT_EQ(o.tmax, "10");
+        EXPECT_EQ(o.port, "COM3");
+        EXPECT_TRUE(o.cook);
+        EXPECT_EQ(o.cookA, "2");
+        EXPECT_EQ(o.cookB, "-1");
+        EXPECT_TRUE(o.comma);
+        EXPECT_TRUE(o.crlf);
+    }
+    struct Row {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Row logRows[] = {
+        {{"--dt", "1"}, "--tmax is missing"},
+        {{"--tmax", "1"}, "--dt is missing"},
+        {{"--dt"}, "--dt needs a value (S)"},
+        {{"--dt", "1", "--tmax", "10", "--port", "COM0"},
+         "--port takes a port name COM1 to COM9, not 'COM0'"},
+        {{"--dt", "1", "--tmax", "10", "--port", "/dev/ttyS0"},
+         "--port takes a port name COM1 to COM9, not '/dev/ttyS0'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
+        {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
+    };
+    for (const auto& row : logRows) {
+        LogOptions o;
+        Call call(row.args);
+        EXPECT_EQ(Parse(LogCommandLine(o), call.argc(), call.argv.data(), call.streams()), 2);
+        EXPECT_EQ(ReadAll(call.err),
+                  "tessaro-cli log: " + row.error + "\nTry 'tessaro-cli log --help'.\n");
+    }
 }
 
 }  // namespace
