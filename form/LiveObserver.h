@@ -19,8 +19,9 @@ struct LivePass {
 class LiveObserver {
   public:
     virtual ~LiveObserver() = default;
-    // Called once per pass, right after DisplayValue and before a logging run. A DISCONNECT
-    // made here (cmdDisconnect_Click) ends the loop with this pass.
+    // Called once per pass, right after DisplayValue and before a logging run; the pass's
+    // texts live for the call. A DISCONNECT made here (cmdDisconnect_Click) ends the loop with
+    // this pass.
     virtual void OnLivePass(const LivePass& pass) = 0;
 };
 
