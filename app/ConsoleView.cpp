@@ -1,26 +1,15 @@
 #include "app/ConsoleView.h"
 
-#include <signal.h>
 #include <time.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/StopSignals.h"
 #include "form/ControlOrder.h"
 #include "form/TessaroForm.h"
 
 namespace tessaro {
-namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnStopSignal(int) {
-    gInterrupted = 1;
-}
-
-}  // namespace
 
 void ConsoleView::Require(std::string_view control) {
     if (frmTessaroControls().Has(control))
@@ -81,21 +70,8 @@ void ConsoleView::EndProgram() {
         pump->SetEnding();
 }
 
-void ConsolePump::InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool ConsolePump::Interrupted() {
-    return gInterrupted != 0;
-}
-
 void ConsolePump::DoEvents() {
-    if (gInterrupted != 0 && !interruptHandled_) {
+    if (StopRequested() && !interruptHandled_) {
         interruptHandled_ = true;
         if (onInterrupt)
             onInterrupt();
@@ -103,7 +79,7 @@ void ConsolePump::DoEvents() {
 }
 
 void ConsolePump::WaitForEvents(int maxMs) {
-    if (maxMs > 0 && gInterrupted == 0) {
+    if (maxMs > 0 && !StopRequested()) {
         timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
         nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
     }

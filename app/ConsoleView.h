@@ -1,6 +1,6 @@
 // The console's stand-ins for the window: a view that keeps the controls' state (and raises
-// their handlers as the window does), an event pump that turns SIGINT and SIGTERM into a
-// clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
+// their handlers as the window does), an event pump that turns a stop signal (app/StopSignals.h)
+// into a clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
 #pragma once
 
 #include <functional>
@@ -51,10 +51,7 @@ class ConsoleView : public FormView {
 
 class ConsolePump : public EventPump {
   public:
-    // Catches SIGINT and SIGTERM from now on; the next pump runs onInterrupt once.
-    static void InstallSignalHandlers();
-    static bool Interrupted();
-
+    // Run once, by the first pump after a stop signal came.
     std::function<void()> onInterrupt;
 
     void DoEvents() override;

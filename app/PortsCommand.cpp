@@ -3,38 +3,27 @@
 #include <cstdio>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "kordel/portmap/PortsConf.h"
 #include "ports/SerialPorts.h"
 
 namespace tessaro {
 
-namespace {
-
-constexpr const char* kPortsUsage =
-    "usage: tessaro-cli ports\n"
-    "\n"
-    "Lists this machine's serial ports, one a line: the COM port that maps to it (\"-\" for\n"
-    "none), the device, its USB vendor and product with their ids, serial number, the\n"
-    "/dev/serial/by-id link and the driver. COMn is the device in $KORDEL_COMn, else the line\n"
-    "COMn=/path of %s, else /dev/ttyS(n-1); a path mapped so that the\n"
-    "system does not list it (a pseudo-terminal) or that does not exist is listed and marked.\n";
-
-}  // namespace
-
 int RunPorts(int argc, char** argv) {
     const std::string conf = kordel::portmap::PortsConfPath();
-    const char* confText = conf.empty() ? "ports.conf" : conf.c_str();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(kPortsUsage, confText);
-            return 0;
-        }
-        std::fprintf(stderr, "tessaro-cli ports: unknown option %s\n\n", argv[i]);
-        std::fprintf(stderr, kPortsUsage, confText);
-        return 2;
-    }
+    const cli::Command command{
+        .program = "tessaro-cli ports",
+        .about = "Lists this machine's serial ports, one a line: the COM port that maps to it "
+                 "(\"-\" for none), the device, its USB vendor and product with their ids, "
+                 "serial number, the /dev/serial/by-id link and the driver.",
+        .notes = "COMn is the device in $KORDEL_COMn, else the line COMn=/path of " +
+                 (conf.empty() ? std::string("ports.conf") : conf) +
+                 ", else /dev/ttyS(n-1); a path mapped so that the system does not list it (a "
+                 "pseudo-terminal) or that does not exist is listed and marked.",
+    };
+    if (auto status = cli::Parse(command, argc, argv))
+        return *status;
     const auto ports = ports::ListSerialPorts();
     for (const auto& port : ports) {
         std::printf("%s\n", ports::DescribePort(port).c_str());

@@ -157,15 +157,27 @@ struct Sim {
 };
 
 TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--port", "COM0"}, {"--port", "COM10"}, {"--port", "LPT1"}, {"--count", "0"},
-        {"--count", "2x"},  {"--count"},         {"--cook", "1"},    {"--bogus"},
+    struct Row {
+        std::vector<std::string> args;
+        std::string error;
     };
-    for (const auto& args : bad) {
-        Process run(Cli(args), {"KORDEL_COM1=/nonexistent/tty"});
-        EXPECT_EQ(run.Wait(), 2) << args[0];
-        EXPECT_NE(run.stderrText.find("usage: tessaro-cli read"), std::string::npos) << args[0];
-        EXPECT_EQ(run.stdoutText, "") << args[0];
+    const Row bad[] = {
+        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9, not 'COM0'"},
+        {{"--port", "COM10"}, "--port takes a port name COM1 to COM9, not 'COM10'"},
+        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9, not 'LPT1'"},
+        {{"--count", "0"}, "--count takes a whole number >= 1, not '0'"},
+        {{"--count", "2x"}, "--count takes a whole number >= 1, not '2x'"},
+        {{"--count"}, "--count needs a value (N)"},
+        {{"--cook", "1"}, "--cook needs 2 values (A B)"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& row : bad) {
+        Process run(Cli(row.args), {"KORDEL_COM1=/nonexistent/tty"});
+        EXPECT_EQ(run.Wait(), 2) << row.args[0];
+        EXPECT_EQ(run.stderrText,
+                  "tessaro-cli read: " + row.error + "\nTry 'tessaro-cli read --help'.\n")
+            << row.args[0];
+        EXPECT_EQ(run.stdoutText, "") << row.args[0];
     }
     Process help(Cli({"--help"}), {});
     EXPECT_EQ(help.Wait(), 0);
@@ -173,7 +185,7 @@ TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
 
     Process unknown({TESSARO_CLI, "write"}, {});
     EXPECT_EQ(unknown.Wait(), 2);
-    EXPECT_NE(unknown.stderrText.find("unknown command write"), std::string::npos);
+    EXPECT_NE(unknown.stderrText.find("unknown command 'write'"), std::string::npos);
 }
 
 #ifdef TESSARO_HAVE_KORDEL
@@ -227,7 +239,7 @@ TEST(ReadCommand, FindsFramesAmongNoiseAndCutFrames) {
 
 TEST(ReadCommand, StopsCleanlyOnSignals) {
     Sim sim({"--demo", "--period", "100"});
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Process run(Cli({}), {"KORDEL_COM1=" + sim.path});
         run.ReadLines(2);
         ASSERT_EQ(run.Lines().size(), 2u) << run.stderrText;
