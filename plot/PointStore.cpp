@@ -1,5 +1,6 @@
 #include "plot/PointStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,8 +29,8 @@ bool PointStore::Append(double t, double y) {
             AddToSummary(s, level, i);
         if (levels_.size() == level)
             levels_.emplace_back();
-        levels_[level].push_back(Node{static_cast<std::uint32_t>(s.minIndex),
-                                      static_cast<std::uint32_t>(s.maxIndex), s.sum});
+        levels_[level].push_back(Node{s.min, s.max, s.sum, static_cast<std::uint32_t>(s.minIndex),
+                                      static_cast<std::uint32_t>(s.maxIndex)});
         below = levels_[level].size();
     }
     return true;
@@ -39,10 +40,36 @@ void PointStore::Clear() {
     blocks_.clear();
     levels_.clear();
     size_ = 0;
+    ++generation_;
 }
 
 std::size_t PointStore::LowerBound(double t) const {
     std::size_t lo = 0, hi = size_;
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid].t < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::size_t PointStore::LowerBoundFrom(double t, std::size_t from, std::size_t to) const {
+    to = std::min(to, size_);
+    if (from >= to || (*this)[from].t >= t)
+        return std::min(from, to);
+    // (*this)[lo].t < t throughout; double the step until a point at or after t is passed.
+    std::size_t lo = from, step = 1, hi = to;
+    while (lo + step < to) {
+        if ((*this)[lo + step].t >= t) {
+            hi = lo + step;
+            break;
+        }
+        lo += step;
+        step *= 2;
+    }
+    ++lo;
     while (lo < hi) {
         std::size_t mid = lo + (hi - lo) / 2;
         if ((*this)[mid].t < t)
@@ -71,33 +98,35 @@ IndexRange PointStore::Between(double t0, double t1) const {
     return {LowerBound(t0), UpperBound(t1)};
 }
 
-void PointStore::Merge(Summary& s, std::size_t count, std::size_t minIndex, std::size_t maxIndex,
-                       double sum) const {
+void PointStore::Merge(Summary& s, const Summary& part) {
     if (s.count == 0) {
-        s = Summary{count, minIndex, maxIndex, sum};
+        s = part;
         return;
     }
-    const double lo = (*this)[minIndex].y, hi = (*this)[maxIndex].y;
-    const double curLo = (*this)[s.minIndex].y, curHi = (*this)[s.maxIndex].y;
-    if (lo < curLo || (lo == curLo && minIndex < s.minIndex))
-        s.minIndex = minIndex;
-    if (hi > curHi || (hi == curHi && maxIndex < s.maxIndex))
-        s.maxIndex = maxIndex;
-    s.count += count;
-    s.sum += sum;
+    if (part.min < s.min || (part.min == s.min && part.minIndex < s.minIndex)) {
+        s.min = part.min;
+        s.minIndex = part.minIndex;
+    }
+    if (part.max > s.max || (part.max == s.max && part.maxIndex < s.maxIndex)) {
+        s.max = part.max;
+        s.maxIndex = part.maxIndex;
+    }
+    s.count += part.count;
+    s.sum += part.sum;
 }
 
 // Level 0 is the points themselves, level n the nodes of levels_[n - 1].
 void PointStore::AddToSummary(Summary& s, std::size_t level, std::size_t i) const {
     if (level == 0) {
-        Merge(s, 1, i, i, (*this)[i].y);
+        const double y = (*this)[i].y;
+        Merge(s, Summary{1, i, i, y, y, y});
         return;
     }
     std::size_t count = 1;
     for (std::size_t l = 0; l < level; ++l)
         count *= kFan;
     const Node& n = levels_[level - 1][i];
-    Merge(s, count, n.minIndex, n.maxIndex, n.sum);
+    Merge(s, Summary{count, n.minIndex, n.maxIndex, n.min, n.max, n.sum});
 }
 
 Summary PointStore::Summarize(IndexRange range) const {

@@ -2,8 +2,8 @@
 // in fixed blocks so that appending never moves what is stored, with a summary tree over them
 // that answers the minimum, maximum and sum of any index range in O(log n).
 //
-// Memory: 16 bytes a point and about 1 byte of summaries; 864,000 points (24 h at 10 readings
-// a second) take about 15 MB. Not thread-safe: one thread appends and queries.
+// Memory: 16 bytes a point and about 2 bytes of summaries; 864,000 points (24 h at 10 readings
+// a second) take about 16 MB. Not thread-safe: one thread appends and queries.
 #pragma once
 
 #include <array>
@@ -28,12 +28,15 @@ struct IndexRange {
     bool empty() const { return end <= begin; }
 };
 
-// The minimum, maximum and sum of the values of an index range. For an empty range count is 0
-// and the indices are meaningless. Ties go to the earlier point.
+// The minimum, maximum and sum of the values of an index range, and where the minimum and
+// maximum are. For an empty range count is 0 and the rest is meaningless. Ties go to the earlier
+// point.
 struct Summary {
     std::size_t count = 0;
     std::size_t minIndex = 0;
     std::size_t maxIndex = 0;
+    double min = 0;
+    double max = 0;
     double sum = 0;
 };
 
@@ -49,6 +52,8 @@ class PointStore {
     // kept, in the order they came.
     bool Append(double t, double y);
     void Clear();
+    // Changes with every Clear: between two equal values the store has only grown.
+    std::uint64_t Generation() const { return generation_; }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -58,6 +63,8 @@ class PointStore {
 
     // The first index whose t is >= t (LowerBound) or > t (UpperBound); size() when none is.
     std::size_t LowerBound(double t) const;
+    // The same within [from, to), searched outwards from `from`: cheap when the answer is near.
+    std::size_t LowerBoundFrom(double t, std::size_t from, std::size_t to) const;
     std::size_t UpperBound(double t) const;
     // The points with t0 <= t <= t1; empty when t1 < t0 or either bound is NaN.
     IndexRange Between(double t0, double t1) const;
@@ -71,19 +78,22 @@ class PointStore {
   private:
     static constexpr std::size_t kBlock = 4096;  // points in one storage block
     static constexpr std::size_t kFan = 16;      // elements under one summary node
+    // The values beside their indices spare a query a look at the points themselves.
     struct Node {
+        double min;
+        double max;
+        double sum;
         std::uint32_t minIndex;
         std::uint32_t maxIndex;
-        double sum;
     };
     using Block = std::array<Point, kBlock>;
 
     void AddToSummary(Summary& s, std::size_t level, std::size_t i) const;
-    void Merge(Summary& s, std::size_t count, std::size_t minIndex, std::size_t maxIndex,
-               double sum) const;
+    static void Merge(Summary& s, const Summary& part);
 
     std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
+    std::uint64_t generation_ = 0;
     // levels_[0][k] summarizes points [k*16, k*16+16); levels_[n][k] summarizes nodes
     // [k*16, k*16+16) of level n-1. Only complete groups have a node.
     std::vector<std::vector<Node>> levels_;

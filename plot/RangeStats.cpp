@@ -9,8 +9,12 @@ RangeStats Stats(const PointStore& store, double t0, double t1) {
     const Summary s = store.Summarize(store.Between(t0, t1));
     if (s.count == 0)
         return RangeStats{0, kNaN, kNaN, kNaN, kNaN, kNaN};
-    const Point lo = store[s.minIndex], hi = store[s.maxIndex];
-    return RangeStats{s.count, lo.y, hi.y, s.sum / static_cast<double>(s.count), lo.t, hi.t};
+    return RangeStats{s.count,
+                      s.min,
+                      s.max,
+                      s.sum / static_cast<double>(s.count),
+                      store[s.minIndex].t,
+                      store[s.maxIndex].t};
 }
 
 }  // namespace tessaro::plot

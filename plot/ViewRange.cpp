@@ -5,19 +5,32 @@
 
 namespace tessaro::plot {
 
-Span FollowSpan(const PointStore& store, double seconds) {
-    if (store.empty())
-        return {0, seconds};
-    const double hi = std::max(store.back().t, store.front().t + seconds);
-    return {hi - seconds, hi};
+namespace {
+
+// The smallest whole multiple of page at or after t (t itself without a page).
+double PageEnd(double t, double page) {
+    if (!(page > 0))
+        return t;
+    const double end = std::ceil(t / page) * page;
+    return std::isfinite(end) ? end : t;
 }
 
-Span WholeSpan(const PointStore& store) {
+}  // namespace
+
+Span FollowSpan(const PointStore& store, double seconds, double page) {
+    const double width = seconds + (page > 0 ? page : 0);
+    if (store.empty())
+        return {0, width};
+    const double hi = std::max(PageEnd(store.back().t, page), store.front().t + width);
+    return {hi - width, hi};
+}
+
+Span WholeSpan(const PointStore& store, double page) {
     if (store.empty())
         return {0, 1};
     const double first = store.front().t, last = store.back().t;
     if (last > first)
-        return {first, last};
+        return {first, std::max(last, PageEnd(last, page))};
     return {first - 0.5, first + 0.5};
 }
 
@@ -48,6 +61,19 @@ Span Autoscaled(double min, double max) {
     }
     const double room = (max - min) * 0.05;
     return {min - room, max + room};
+}
+
+Span Rescaled(Span current, double min, double max, int maxTicks) {
+    const Span padded = Autoscaled(min, max);
+    const double step = NiceStep(padded.width(), maxTicks);
+    Span want{std::floor(padded.lo / step) * step, std::ceil(padded.hi / step) * step};
+    if (!(want.hi > want.lo) || !std::isfinite(want.lo) || !std::isfinite(want.hi))
+        want = padded;
+    if (!std::isfinite(min) || !std::isfinite(max))
+        return want;
+    if (current.lo <= min && current.hi >= max && current.width() < 2 * want.width())
+        return current;
+    return want;
 }
 
 double NiceStep(double width, int maxTicks) {

@@ -152,3 +152,32 @@ TEST(Decimate, ColumnEdgesAndFourPointsAColumn) {
     Decimate(s, 0, 2, 2, line);
     EXPECT_EQ(line, (std::vector<Point>{{0, 0}, {0.5, 9}, {1, 1}, {1.2, -3}, {1.5, 8}, {2, 6}}));
 }
+
+// The cached decimation of a redrawn view gives what a fresh one gives, while readings come in
+// bursts, the view changes, and the store is cleared.
+TEST(Decimator, AgreesWithAFreshDecimationAsTheStoreGrows) {
+    PointStore s;
+    Decimator cached;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> burst(0, 40), gap(0, 3);
+    std::uniform_real_distribution<double> value(-5, 5);
+    const struct {
+        double t0, t1;
+        int columns;
+    } views[] = {{0, 100, 50}, {20, 60, 800}, {0, 100, 50}, {90, 400, 7}};
+    double t = 0;
+    std::vector<Point> fresh;
+    for (int step = 0; step < 400; ++step) {
+        if (step == 250) {
+            s.Clear();
+            t = 0;
+        }
+        for (int n = burst(rng); n > 0; --n) {
+            t += gap(rng) * 0.05;
+            s.Append(t, value(rng));
+        }
+        const auto& v = views[(step / 60) % 4];
+        Decimate(s, v.t0, v.t1, v.columns, fresh);
+        ASSERT_EQ(cached.Update(s, v.t0, v.t1, v.columns), fresh) << "step " << step;
+    }
+}

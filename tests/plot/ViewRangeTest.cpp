@@ -21,6 +21,36 @@ TEST(ViewRange, FollowAndWholeSpans) {
     EXPECT_EQ(WholeSpan(s), (Span{5, 100}));
 }
 
+// With a page the right edge moves on in whole pages: the span stays put between them and
+// always holds the last `seconds`.
+TEST(ViewRange, PagedSpansMoveOnInWholePages) {
+    PointStore s;
+    EXPECT_EQ(FollowSpan(s, 60, 5), (Span{0, 65}));
+    s.Append(0, 1);
+    s.Append(100.5, 1);
+    EXPECT_EQ(FollowSpan(s, 60, 5), (Span{40, 105}));
+    EXPECT_EQ(WholeSpan(s, 5), (Span{0, 105}));
+    s.Append(104.9, 1);
+    EXPECT_EQ(FollowSpan(s, 60, 5), (Span{40, 105}));  // the same page
+    s.Append(105, 1);
+    EXPECT_EQ(FollowSpan(s, 60, 5), (Span{40, 105}));  // on the edge
+    s.Append(105.1, 1);
+    EXPECT_EQ(FollowSpan(s, 60, 5), (Span{45, 110}));  // the next page
+    EXPECT_EQ(WholeSpan(s, 5), (Span{0, 110}));
+    EXPECT_EQ(WholeSpan(s, 0), (Span{0, 105.1}));
+}
+
+// Autoscale to whole ticks, kept while the readings stay inside and fill at least half.
+TEST(ViewRange, RescaledKeepsTheValueAxisWhileItFits) {
+    const Span first = Rescaled({-1, 1}, 1.02, 1.38, 8);
+    EXPECT_NEAR(first.lo, 1.0, 1e-12);  // 1.002 .. 1.398 padded, in steps of 0.05
+    EXPECT_NEAR(first.hi, 1.4, 1e-12);
+    EXPECT_EQ(Rescaled(first, 1.1, 1.3, 8), first);          // an extreme left the view
+    EXPECT_NE(Rescaled(first, 1.1, 1.45, 8), first);         // a reading above it
+    EXPECT_NE(Rescaled(first, 1.2, 1.25, 8), first);         // far too loose now
+    EXPECT_EQ(Rescaled(first, NAN, NAN, 8), (Span{-1, 1}));  // nothing to scale to
+}
+
 TEST(ViewRange, ZoomKeepsTheAnchorInPlace) {
     const Span z = Zoomed({0, 100}, 80, 0.5, 1e-3);
     EXPECT_DOUBLE_EQ(z.lo, 40);
