@@ -13,6 +13,8 @@ packages=(
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
   fonts-liberation xvfb xauth unzip
+  # the live graph: Qt Charts (its CMake package needs Qt OpenGL), Qt SVG for the SVG image
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   # number-rule tests under a decimal-comma locale
   locales
   # the Windows build of the library
