@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageWriter>
-#include <QLabel>
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -43,16 +42,37 @@ QString Number(double v) {
     return QString::number(v, 'g', 6);
 }
 
-// A label whose size does not depend on its text: its new text with every redraw only repaints
-// it, instead of laying the window out again.
-class StatsLabel : public QLabel {
+}  // namespace
+
+// One line of text whose size does not depend on it: a new text with every redraw only repaints
+// the line, where a QLabel would have the window laid out again.
+class StatsLine : public QWidget {
   public:
-    using QLabel::QLabel;
+    explicit StatsLine(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void SetText(const QString& text) {
+        if (text == text_)
+            return;
+        text_ = text;
+        setAccessibleName(text);
+        update();
+    }
+    const QString& Text() const { return text_; }
     QSize sizeHint() const override { return QSize(0, fontMetrics().height() + 4); }
     QSize minimumSizeHint() const override { return sizeHint(); }
-};
 
-}  // namespace
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+    }
+
+  private:
+    QString text_;
+};
 
 GraphWindow::GraphWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("GraphWindow");
@@ -168,9 +188,9 @@ void GraphWindow::BuildControls() {
     connect(followSpin_, &QDoubleSpinBox::valueChanged, this, &GraphWindow::SetFollowSeconds);
     connect(reset, &QPushButton::clicked, this, &GraphWindow::ResetView);
 
-    statsLabel_ = new StatsLabel(this);
-    statsLabel_->setObjectName("lblViewStats");
-    statusBar()->addWidget(statsLabel_, 1);
+    statsLine_ = new StatsLine(this);
+    statsLine_->setObjectName("lblViewStats");
+    statusBar()->addWidget(statsLine_, 1);
     statusBar()->setSizeGripEnabled(true);
 }
 
@@ -207,7 +227,7 @@ void GraphWindow::SetTimeBase(TimeBase base) {
 void GraphWindow::SetUnit(const QString& unit) {
     unit_ = unit;
     axisY_->setTitleText(unit.isEmpty() ? QString("value") : unit);
-    statsLabel_->setText(StatsText());
+    statsLine_->SetText(StatsText());
 }
 
 void GraphWindow::SetFollow(bool on) {
@@ -318,7 +338,7 @@ void GraphWindow::Refresh() {
     Remap();
 
     ++refreshes_;
-    statsLabel_->setText(StatsText());
+    statsLine_->SetText(StatsText());
     lastCostMs_ = clock.elapsed();
     sinceRefresh_.restart();
 }

@@ -41,13 +41,13 @@ class QAction;
 class QChart;
 class QCheckBox;
 class QDoubleSpinBox;
-class QLabel;
 class QLineSeries;
 class QValueAxis;
 
 namespace tessaro {
 
 class GraphView;
+class StatsLine;
 class TraceItem;
 
 class GraphWindow : public QMainWindow {
@@ -168,7 +168,7 @@ class GraphWindow : public QMainWindow {
     GraphView* view_;
     QCheckBox* followBox_;
     QDoubleSpinBox* followSpin_;
-    QLabel* statsLabel_;
+    StatsLine* statsLine_;
     QAction* followAction_;
     QString lastImageDir_;
 };
