@@ -56,6 +56,24 @@ void DecimateWholeDay(benchmark::State& state) {
 }
 BENCHMARK(DecimateWholeDay)->Arg(800)->Arg(1920)->Unit(benchmark::kMicrosecond);
 
+// A redraw of the whole day after one new reading, through the cached decimation: only the
+// last column is worked out again.
+void DecimatorAfterOneReading(benchmark::State& state) {
+    PointStore s;
+    FillDay(s);
+    tessaro::plot::Decimator decimator;
+    const double t1 = 90'000;  // the paged right edge
+    decimator.Update(s, 0, t1, 800);
+    long long next = kDay;
+    for (auto _ : state) {
+        s.Append(next * 0.1, std::sin(next * 1e-3));
+        ++next;
+        const auto& line = decimator.Update(s, 0, t1, 800);
+        benchmark::DoNotOptimize(line.data());
+    }
+}
+BENCHMARK(DecimatorAfterOneReading)->Unit(benchmark::kMicrosecond);
+
 // The follow view: the last 60 s (600 readings) into 800 columns.
 void DecimateLastMinute(benchmark::State& state) {
     const PointStore& s = Day();
