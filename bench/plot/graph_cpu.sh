@@ -3,6 +3,7 @@
 # loaded, offscreen: the whole run in view, then following the last minute. Goal: under 2% of a
 # core.
 #   bench/plot/graph_cpu.sh [build/default] [seconds]
+# On a display server instead: QT_QPA_PLATFORM=xcb xvfb-run -a bench/plot/graph_cpu.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
