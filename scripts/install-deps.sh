@@ -26,6 +26,8 @@ packages=(
   # USB HID meter cables (HE2325U, CH9325)
   libhidapi-dev
   fonts-liberation xvfb xauth unzip
+  # the live graph: Qt Charts (its CMake package needs Qt OpenGL), Qt SVG for the SVG image
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   # number-rule tests under a decimal-comma locale
   locales
   # the serial port list (tessaro-cli ports, the window's port dialog)
