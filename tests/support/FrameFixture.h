@@ -11,15 +11,18 @@
 namespace tessaro::frames {
 
 // One row of a frame fixture file (tab-separated, header line first, "#" comments):
-//   id  hex  lcd  prefix  unit  ac_dc_rel  reading
+//   id  hex  lcd  prefix  unit  ac_dc_rel  extra  reading
 // hex: 14 tokens, each two hex digits or "--" for a read time-out (-1). lcd "*" marks bytes
-// that are no display (the encoding check skips them). reading: the expected reading text in
+// that are no display (the encoding check skips them). prefix, unit, ac_dc_rel and extra: the
+// symbols lit, by their names in FrameFormat.h; ac_dc_rel the AC, DC and delta annunciators,
+// extra the others (AUTO RS232 diode beep HOLD lowbat). reading: the expected reading text in
 // double quotes.
 struct Row {
     int line = 0;
     std::string id;
     std::vector<int> values;  // 0..255, or -1 for a time-out
-    Display display;          // symbols = prefix, unit and ac_dc_rel joined
+    std::string prefix, unit, acDcRel, extra;
+    Display display;  // symbols = prefix, unit, ac_dc_rel and extra joined
     std::string reading;
 };
 
