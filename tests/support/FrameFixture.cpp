@@ -1,6 +1,7 @@
 #include "tests/support/FrameFixture.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -112,6 +113,14 @@ const Row& MeterFrame(const std::string& id) {
 
 std::string StreamPath(const std::string& name) {
     return std::string(TESSARO_FIXTURES_DIR) + "/streams/" + name + ".tsv";
+}
+
+std::vector<std::uint8_t> StreamBytes(const std::string& name) {
+    std::string path = std::string(TESSARO_FIXTURES_DIR) + "/streams/" + name + ".bin";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": cannot be read");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tessaro::frames

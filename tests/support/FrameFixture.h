@@ -3,6 +3,7 @@
 // and command-line tests take their frames from here, so every test sees the same captures.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,8 @@ const Row& MeterFrame(const std::string& id);
 
 // tests/fixtures/streams/NAME.tsv: a whole capture, one byte a line with its time.
 std::string StreamPath(const std::string& name);
+// The bytes of tests/fixtures/streams/NAME.bin, the same capture as NAME.tsv without the times;
+// throws std::runtime_error when it cannot be read.
+std::vector<std::uint8_t> StreamBytes(const std::string& name);
 
 }  // namespace tessaro::frames
