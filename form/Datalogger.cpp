@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "form/LoggedText.h"
+#include "form/TessaroForm.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
-#include "form/TessaroForm.h"
 
 namespace tessaro {
 
@@ -115,7 +115,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lblt", "t/s =" + NumberText(t));
     DisplayValue(y);
     view.SetText("lbly", "y =" + y);
-    const double dy = v - static_cast<double>(PreviousY);
+    const double dy = v - PreviousY;
     view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));
     if (i == 1) {
         MinY = MaxY = Single(v);
@@ -127,7 +127,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     }
     view.SetText("lblMax", "MAX =" + NumberText(MaxY));
     view.SetText("lblMin", "MIN =" + NumberText(MinY));
-    PreviousY = Single(v);
+    PreviousY = v;
 }
 
 }  // namespace tessaro

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/Interfaces.h"
 #include "reader/FrameReader.h"
+#include "reader/Interfaces.h"
 
 namespace tessaro {
 
@@ -15,7 +15,7 @@ class IniWizard;  // logger/FormSettings.h
 class mExcel;     // logger/WorkbookSteps.h
 
 class TessaroForm {
-public:
+  public:
     TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel, Clipboard& clipboard);
 
     FormView& view;
@@ -35,7 +35,9 @@ public:
     float SampleTime = 0;
     float MinY = 0;
     float MaxY = 0;
-    float PreviousY = 0;
+    // The value of the previous sample, in the precision of the values it is compared with, so
+    // that a steady reading changes by exactly 0.
+    double PreviousY = 0;
     float CookA = 1;
     float CookB = 0;
 
