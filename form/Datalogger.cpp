@@ -49,11 +49,12 @@ void TessaroForm::Datalogger() {
     if (!(count >= std::numeric_limits<std::int32_t>::min() &&
           count <= std::numeric_limits<std::int32_t>::max())) {
         // The count does not fit a 32-bit sample index: the series does not start, and the
-        // logger is disarmed so that the live loop does not ask again on every pass.
-        view.MsgBox(
-            "The interval dt is too small for the duration tmax: a series has at most "
-            "2147483647 samples.",
-            vbOKOnly | vbCritical, "Data logger");
+        // logger is disarmed so that the live loop does not ask again on every pass. A tiny
+        // negative interval gets there too; it is not too small but of the wrong sign.
+        view.MsgBox(interval < 0 ? "The interval dt must be positive."
+                                 : "The interval dt is too small for the duration tmax: a series "
+                                   "has at most 2147483647 samples.",
+                    vbOKOnly | vbCritical, "Data logger");
         if (pump.Ending())
             return;
         LoggerArmed = 0;
