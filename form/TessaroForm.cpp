@@ -2,8 +2,8 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
-#include "logger/FormSettings.h"
 #include "form/ControlOrder.h"
+#include "logger/FormSettings.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 constexpr Rgb kConnected{0, 128, 0};
 constexpr Rgb kNotConnected{192, 0, 0};
-
-// A pass that got no reading may have taken no time at all (port not open: every READBYTE
-// fails at once); before the next pass the loop then waits this long for window events, so
-// that it does not keep a processor busy. A click ends the wait at once.
-constexpr int kIdleWaitMs = 100;
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -95,18 +90,13 @@ void TessaroForm::MultimeterDisplay() {
         std::string r = reader.DecodeReading();
         if (pump.Ending())
             return;
-        bool idle = r.empty();
+        // A pass on a port that is not open takes no time of its own; it does not spin, as
+        // the frame read waits for window events after every read that failed at once.
         DisplayStatusInfo(r);
         Cook(r);
         DisplayValue(r);
         if (LoggerArmed == 1) {
             Datalogger();
-            if (pump.Ending())
-                return;
-            idle = false;
-        }
-        if (idle && DisconnectRequested != 1) {
-            pump.WaitForEvents(kIdleWaitMs);
             if (pump.Ending())
                 return;
         }

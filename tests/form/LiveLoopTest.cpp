@@ -132,8 +132,9 @@ TEST_F(LiveLoop, PortThatDoesNotOpenReportsThenRunsOnTheClosedPortWithoutSpinnin
     EXPECT_EQ(w.view.ForeColor("lblConnection"), kRed);
     EXPECT_EQ(w.view.Text("lblValue"), "-1") << "the correction of 0 with a = 2, b = -1";
     EXPECT_EQ(w.kordel.now, 0) << "reads on a closed port fail at once";
-    // Every pass that got no reading ended in a bounded wait for events.
-    EXPECT_GE(w.pump.waits, passesAtDisconnect);
+    // Every read that failed at once was followed by a bounded wait for events (in the frame
+    // read), so the loop does not spin.
+    EXPECT_GE(w.pump.waits, passesAtDisconnect * 10);
     EXPECT_GT(w.pump.waitedMs, 0);
 }
 
