@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "reader/FrameReader.h"
@@ -11,8 +14,10 @@
 
 namespace tessaro {
 
-class IniWizard;  // logger/FormSettings.h
-class mExcel;     // logger/WorkbookSteps.h
+class IniWizard;      // logger/FormSettings.h
+class mExcel;         // logger/WorkbookSteps.h
+class SeriesJournal;  // form/SeriesJournal.h
+class SeriesJournals;
 
 class TessaroForm {
   public:
@@ -22,9 +27,13 @@ class TessaroForm {
     EventPump& pump;
     KordelFunctions& kordel;
     Clipboard& clipboard;
-    // Optional collaborators; without them the settings are not kept and F6 does nothing.
+    // Optional collaborators; without them the settings are not kept, F6 does nothing and no
+    // series is journalled.
     IniWizard* settings = nullptr;
     mExcel* excel = nullptr;
+    SeriesJournals* journals = nullptr;
+    // The chart export's workbook write while it runs in the background (one at a time).
+    std::shared_ptr<BackgroundWork> workbookWrite;
 
     mTessaro reader;  // module mTessaro
 
@@ -44,6 +53,9 @@ class TessaroForm {
     // Start, end, connection and live loop (TessaroForm.cpp).
     void Form_Load();
     void Form_Unload(int& Cancel);
+    // Ends the program as closing the window does, but asks nothing: the settings are saved, the
+    // series journals completed, a running workbook write cancelled (SIGTERM, SIGHUP).
+    void EndWithoutQuestions();
     void cmdConnect_Click();
     void cmdDisconnect_Click();
     void mnuAbout_Click();
@@ -73,9 +85,22 @@ class TessaroForm {
     void mnuViewClipboard_Click();
     void mnuDecSeparatorIsComma_Click();
 
+    // The current or last series as the journal's CSV (form/SeriesCsv.cpp): to a stream, or to
+    // a file, written whole or not at all. False with `why` when there is none or it cannot be
+    // written.
+    bool WriteSeriesCsv(std::FILE* out, std::string& why) const;
+    bool WriteSeriesCsv(const std::filesystem::path& file, std::string& why) const;
+    // File > Export series as CSV...: asks for the file, writes it, says where in the status bar.
+    void mnuExportSeriesCsv_Click();
+
     // Chart export (form/ExcelDiagram.cpp).
     void ExcelDiagram();
     void mnuCreateEXCELdiagram_Click();
+
+  private:
+    void Unload(bool ask);
+    void ReportJournal(const SeriesJournal& journal);
+    void ReportIncompleteJournals();
 };
 
 }  // namespace tessaro
