@@ -1,50 +1,16 @@
 // Tessaro, the window program: the main window on the KORDEL library bound at run time, with
 // its settings in the INI file beside the program.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QString>
 
 #include "app/KordelLibrary.h"
 #include "form/ChartExport.h"
-#include "logger/FormSettings.h"
+#include "form/SeriesJournal.h"
 #include "gui/DesktopWorkbookViewer.h"
+#include "gui/EndOnSignals.h"
 #include "gui/TessaroApp.h"
-
-namespace {
-
-// SIGINT and SIGTERM (Ctrl-C in the terminal that started the program) close the window as the
-// close box does, so the settings are saved; the handler only writes to this pipe.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
-}
-
-void CloseOnSignals(QWidget& window) {
-    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char buffer[16];
-        while (read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
-        }
-        window.close();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-}  // namespace
+#include "logger/FormSettings.h"
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
@@ -57,7 +23,11 @@ int main(int argc, char** argv) {
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
-    CloseOnSignals(app.window);
+    // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
+    tessaro::EndOnSignals(app.form, app.window);
+    // Every series is journalled to its CSV file as it is logged.
+    tessaro::SeriesJournals journals(tessaro::SeriesJournals::DefaultFolder());
+    app.form.journals = &journals;
     // F6: the run's workbook file, opened on the desktop.
     tessaro::DesktopWorkbookViewer workbookViewer;
     tessaro::ChartExport chartExport(app.form, workbookViewer);
