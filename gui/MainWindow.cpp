@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
+#include <QStatusBar>
 #include <cstdint>
 #include <cstring>
 
@@ -163,6 +164,7 @@ frmTessaro::frmTessaro() {
     bar->setNativeMenuBar(false);
     mnuFile = bar->addMenu("File");
     mnuFile->setObjectName("mnuFile");
+    mnuExportSeriesCsv = MakeItem(mnuFile, "mnuExportSeriesCsv", "Export series as CSV...");
     mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
     mnuCopy = bar->addMenu("Copy");
     mnuCopy->setObjectName("mnuCopy");
@@ -181,6 +183,10 @@ frmTessaro::frmTessaro() {
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+
+    // Messages of the series journal and the chart export (QtFormView::ShowStatus).
+    statusBar()->setObjectName("statusBar");
+    statusBar()->setSizeGripEnabled(false);
 
     client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
     setFixedSize(sizeHint());
@@ -206,6 +212,7 @@ void frmTessaro::Bind(TessaroForm& form) {
     connect(txtCookB, &QLineEdit::textChanged, this, [f] { f->txtCookB_Change(); });
     connect(chkCook, &QCheckBox::stateChanged, this, [f] { f->chkCook_Click(); });
 
+    connect(mnuExportSeriesCsv, &QAction::triggered, this, [f] { f->mnuExportSeriesCsv_Click(); });
     connect(mnuExit, &QAction::triggered, this, [f] { f->mnuExit_Click(); });
     connect(mnuCopyActualvalue, &QAction::triggered, this, [f] { f->mnuCopyActualvalue_Click(); });
     connect(mnuCopyLoggedData, &QAction::triggered, this, [f] { f->mnuCopyLoggedData_Click(); });

@@ -81,6 +81,7 @@ class frmTessaro : public QMainWindow {
     QLabel* lblMax;
 
     QMenu* mnuFile;
+    QAction* mnuExportSeriesCsv;
     QAction* mnuExit;
     QMenu* mnuCopy;
     QAction* mnuCopyActualvalue;
