@@ -7,7 +7,10 @@
 namespace tessaro {
 
 void QtEventPump::DoEvents() {
+    if (sinceDispatch_.isValid() && sinceDispatch_.elapsed() < kMinGapMs)
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceDispatch_.start();
 }
 
 void QtEventPump::WaitForEvents(int maxMs) {
@@ -16,6 +19,7 @@ void QtEventPump::WaitForEvents(int maxMs) {
     bound.setSingleShot(true);
     bound.start(maxMs < 0 ? 0 : maxMs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    sinceDispatch_.start();
 }
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -312,8 +313,9 @@ class frmTessaroTest : public QObject {
         QVERIFY(!w.window.isVisible());
     }
 
-    // The pump dispatches what waits and returns; a bounded wait ends with the first event or at
-    // its bound (a hang here would run into the test's time-out).
+    // The pump dispatches what waits and returns, at most its gap after the last dispatch; a
+    // bounded wait ends with the first event or at its bound (a hang here would run into the
+    // test's time-out).
     void pumpWaitsOnlyUntilAnEventOrItsBound() {
         QtEventPump pump;
         bool ran = false;
@@ -323,7 +325,9 @@ class frmTessaroTest : public QObject {
         pump.WaitForEvents(1);  // nothing arrives: returns at the bound
         ran = false;
         Soon([&] { ran = true; });
-        for (int i = 0; i < 100 && !ran; ++i)
+        QElapsedTimer pumping;
+        pumping.start();
+        while (!ran && pumping.elapsed() < 10 * QtEventPump::kMinGapMs)
             pump.DoEvents();
         QVERIFY(ran);
         QVERIFY(!pump.Ending());
