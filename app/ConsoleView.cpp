@@ -12,7 +12,7 @@
 namespace tessaro {
 
 void ConsoleView::Require(std::string_view control) {
-    if (frmTessaroControls().Has(control))
+    if (frmTessaroHasControl(control))
         return;
     std::fprintf(stderr, "ConsoleView: the main window has no control named \"%.*s\"\n",
                  static_cast<int>(control.size()), control.data());

@@ -32,7 +32,7 @@ class ConsoleView : public FormView {
     void EndProgram() override;
 
   private:
-    // The console holds the main window's controls, by the names of its control order; any
+    // The console holds the main window's controls, by their names (frmTessaroHasControl); any
     // other name is a fault of the code that names it (a misspelt control), and ends the
     // program with a message naming it, as the window does.
     static void Require(std::string_view control);

@@ -50,10 +50,21 @@ constexpr std::array<FormControl, 40> kMainWindow{{
     {"mnuAbout", K::MenuItem},
 }};
 
+// Controls outside the control order: no settings key.
+constexpr std::string_view kBesideTheOrder[] = {"lblUnit"};
+
 }  // namespace
 
 FormControls frmTessaroControls() {
     return {"frmTessaro", kMainWindow};
+}
+
+bool frmTessaroHasControl(std::string_view name) {
+    for (std::string_view beside : kBesideTheOrder) {
+        if (beside == name)
+            return true;
+    }
+    return frmTessaroControls().Has(name);
 }
 
 }  // namespace tessaro

@@ -86,15 +86,22 @@ void TessaroForm::Datalogger() {
         journal = journals->Begin();
         ReportJournal(*journal);
     }
+    if (liveObserver != nullptr)
+        liveObserver->OnSeriesStart();
     std::string raw = reader.DecodeReading();
     if (pump.Ending())
         return;
+    DisplayUnit(raw);
     // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
     // a series of more than 24 days does not overflow it.
     std::int64_t T = kordel.TIMEREAD();
     std::string y = raw;
     Cook(y);
-    SampleStatus status = raw.empty() ? SampleStatus::NoFrame : SampleStatus::Ok;
+    // An overload display reads 0: its sample says OL, so that the 0 is not taken for a value.
+    bool overload = !raw.empty() && FrameShowsOverload();
+    SampleStatus status = raw.empty() ? SampleStatus::NoFrame
+                          : overload  ? SampleStatus::Overload
+                                      : SampleStatus::Ok;
 
     for (std::int64_t i = 1; i <= N; ++i) {
         SampleTime = Single(static_cast<double>(T) / 1000);
@@ -109,6 +116,9 @@ void TessaroForm::Datalogger() {
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
         LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+        if (liveObserver != nullptr)
+            liveObserver->OnSample(
+                {static_cast<int>(i), SampleTime, y, raw, reader.FrameBytes, overload});
 
         kordel.TIMEINIT();
         std::int32_t E = 0;
@@ -120,6 +130,7 @@ void TessaroForm::Datalogger() {
             y = raw;
             Cook(y);
             DisplayValue(y);
+            DisplayUnit(raw);
             E = kordel.TIMEREAD();
             if (journal)
                 journal->SyncIfDue();
@@ -136,13 +147,19 @@ void TessaroForm::Datalogger() {
         // A wait far beyond the interval (the window was held: a nested series, a message box)
         // leaves samples out before the next one.
         const bool gap = E >= 2 * dtms && E >= dtms + kGapSlackMs;
-        status = raw.empty() ? SampleStatus::NoFrame : gap ? SampleStatus::Gap : SampleStatus::Ok;
+        overload = !raw.empty() && FrameShowsOverload();
+        status = raw.empty() ? SampleStatus::NoFrame
+                 : overload  ? SampleStatus::Overload
+                 : gap       ? SampleStatus::Gap
+                             : SampleStatus::Ok;
 
         if (LoggerArmed == 0 || DisconnectRequested != 0)
             break;
     }
     if (journal)
         journal->Complete();
+    if (liveObserver != nullptr)
+        liveObserver->OnSeriesEnd();
 
     const int answer = view.MsgBox("Copy values to clipboard?", vbYesNo, "Data logger ready!");
     if (pump.Ending())

@@ -87,6 +87,8 @@ std::string_view StatusText(SampleStatus status) {
             return "no frame";
         case SampleStatus::Gap:
             return "gap";
+        case SampleStatus::Overload:
+            return "OL";
     }
     return "ok";
 }

@@ -11,9 +11,10 @@
 // series' own time stamp in seconds, as logged; value: the value as logged (corrected when
 // "Cook" is on); raw: the reading as the meter's frame gave it, before the correction (empty
 // without a frame); unit: the frame's unit and AC/DC annunciators; status: ok, no frame (no
-// frame within the read's time-outs: the value is the correction of 0) or gap (the wait before
-// the sample lasted far beyond the interval: samples are missing before it). A series that
-// ended (STOP, DISCONNECT, the end of its count, closing the window) ends with the line
+// frame within the read's time-outs: the value is the correction of 0), OL (the display showed
+// an overload, the L of OL in a digit: the value, the correction of 0, is no reading, as on a
+// resistance range with the leads open) or gap (the wait before the sample lasted far beyond
+// the interval: samples are missing before it); OL goes before gap. A series that ended (STOP, DISCONNECT, the end of its count, closing the window) ends with the line
 //
 //   2026-12-26T14:05:00.000+01:00,,,,,complete
 //
@@ -43,6 +44,7 @@ enum class SampleStatus : std::uint8_t {
     Ok,
     NoFrame,
     Gap,
+    Overload,  // "OL": the frame's display showed an overload; its value (0) is no reading
 };
 std::string_view StatusText(SampleStatus status);
 

@@ -21,6 +21,8 @@ constexpr Rgb kNotConnected{192, 0, 0};
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
     view.SetForeColor("lblConnection", connected ? kConnected : kNotConnected);
+    if (!connected)
+        view.SetText("lblUnit", "");  // no frame, no unit
 }
 
 }  // namespace
@@ -115,13 +117,16 @@ void TessaroForm::cmdConnect_Click() {
     DisconnectRequested = 0;
     const std::string settingsText =
         view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
-    if (kordel.OPENCOM(settingsText) == 0) {
+    const bool opened = kordel.OPENCOM(settingsText) != 0;
+    if (!opened) {
         view.MsgBox("Could not open COM port!", vbOKOnly);
         if (pump.Ending())
             return;
     } else {
         ShowConnection(view, true);
     }
+    if (liveObserver != nullptr)
+        liveObserver->OnConnect(settingsText.substr(0, 4), opened);
     MultimeterDisplay();
 }
 
@@ -146,6 +151,7 @@ void TessaroForm::MultimeterDisplay() {
         const std::string reading = r;
         Cook(r);
         const std::string shown = DisplayValue(r);
+        DisplayUnit(reading);
         if (liveObserver != nullptr)
             liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
         if (LoggerArmed == 1) {

@@ -67,6 +67,13 @@ class TessaroForm {
     void DisplayStatusInfo(const std::string& reading);
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);
+    // The unit and mode label under the display (lblUnit) for the frame a reading text came
+    // from: the frame's unit, prefix and annunciators, OL for an overload; empty without a
+    // reading (form/DisplayUnit.cpp).
+    void DisplayUnit(const std::string& reading);
+    // Whether the last frame's display shows an overload: a digit shows the L of OL (its
+    // reading then reads 0).
+    bool FrameShowsOverload() const;
 
     // Linear value correction (form/Cook.cpp).
     void CheckCooked();

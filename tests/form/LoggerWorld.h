@@ -19,13 +19,14 @@ struct CapturedFrame {
 };
 
 // Frames captured from real meters, from the shared fixture table.
-inline const std::array<CapturedFrame, 6> kFrames{{
+inline const std::array<CapturedFrame, 7> kFrames{{
     {frames::MeterFrame("BL-02").values, " 9.97"},
     {frames::MeterFrame("PF-12").values, "-3.541"},
     {frames::MeterFrame("MS-01").values, " 34.8"},
     {frames::MeterFrame("PF-44").values, " .854"},
     {frames::MeterFrame("BL-10").values, " 192.3"},
     {frames::MeterFrame("PF-02").values, "-.0012"},
+    {frames::MeterFrame("MS-15").values, " 0"},  // OL on the ohm range: reads 0
 }};
 
 constexpr int kFrameMs = 14 * 4;

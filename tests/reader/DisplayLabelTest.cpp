@@ -1,55 +1,15 @@
 // The label under the big display, over the frames of tests/fixtures/meter-frames.tsv (expected
-// from the table's columns: what the display showed), frames the meter cannot send, readings of
-// other meters, and no frame.
+// from the table's columns: what the display showed, tests/support/LabelColumns.h), frames the
+// meter cannot send, readings of other meters, and no frame.
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "reader/DisplayLabel.h"
 #include "reader/protocols/Lcd14.h"
 #include "tests/support/FrameFixture.h"
+#include "tests/support/LabelColumns.h"
 
 namespace tessaro {
 namespace {
-
-std::vector<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-// The label of a row, from its columns, in the Unicode and in the Ascii script.
-struct Expected {
-    std::string unicode, ascii;
-};
-Expected FromColumns(const frames::Row& row) {
-    // The words of the ac_dc_rel and extra columns, in the label's order.
-    const std::pair<const char*, const char*> kWords[] = {
-        {"AC", "AC"},     {"DC", "DC"},       {"AUTO", "AUTO"}, {"HOLD", "HOLD"},
-        {"delta", "REL"}, {"diode", "DIODE"}, {"beep", "BEEP"}, {"lowbat", "LOWBAT"},
-    };
-    std::string lit = " " + row.acDcRel + " " + row.extra + " ";
-    std::string unicodeUnit = row.prefix == "u" ? "\u00B5" : row.prefix;
-    unicodeUnit += row.unit == "Ohm" ? "\u03A9" : row.unit;
-    Expected e;
-    for (std::string* label : {&e.unicode, &e.ascii}) {
-        std::vector<std::string> words;
-        if (row.display.lcd.find('L') != std::string::npos)
-            words.push_back("OL");
-        std::string unit = label == &e.unicode ? unicodeUnit : row.prefix + row.unit;
-        if (!unit.empty())
-            words.push_back(unit);
-        for (const auto& [symbol, word] : kWords)
-            if (lit.find(" " + std::string(symbol) + " ") != std::string::npos ||
-                (std::string(symbol) == "delta" && lit.find(" d ") != std::string::npos))
-                words.push_back(word);
-        for (const auto& w : words)
-            *label += (label->empty() ? "" : " ") + w;
-    }
-    return e;
-}
 
 frames::Cells CellsOf(const frames::Frame& frame) {
     frames::Cells cells{};
@@ -69,17 +29,18 @@ TEST(DisplayLabel, EveryFrameOfTheTableShowsItsUnitAndAnnunciators) {
             frame[i] = static_cast<std::uint8_t>(row.values[i]);
         }
         // Several prefixes or units: the cases below.
-        if (timeOut || row.prefix.size() > 1 || Words(row.unit).size() > 1)
+        if (timeOut || !frames::IsPlainFrame(row))
             continue;
         SCOPED_TRACE(row.id + " (line " + std::to_string(row.line) + ")");
         ++checked;
-        const Expected expected = FromColumns(row);
+        const std::string unicode = frames::ExpectedLabel(row, false);
+        const std::string ascii = frames::ExpectedLabel(row, true);
         const frames::Cells cells = CellsOf(frame);
-        EXPECT_EQ(FrameLabel(cells), expected.unicode);
-        EXPECT_EQ(FrameLabel(cells, LabelScript::Ascii), expected.ascii);
+        EXPECT_EQ(FrameLabel(cells), unicode);
+        EXPECT_EQ(FrameLabel(cells, LabelScript::Ascii), ascii);
         if (auto reading = meter.Decode(frame)) {
-            EXPECT_EQ(ReadingLabel(reading), expected.unicode);
-            EXPECT_EQ(ReadingLabel(reading, LabelScript::Ascii), expected.ascii);
+            EXPECT_EQ(ReadingLabel(reading), unicode);
+            EXPECT_EQ(ReadingLabel(reading, LabelScript::Ascii), ascii);
         } else {
             EXPECT_EQ(row.id.rfind("X-", 0), 0u) << "a real frame that lcd14 refuses";
         }

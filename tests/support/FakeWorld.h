@@ -156,7 +156,7 @@ public:
     std::vector<std::string> progressTexts;
 
     static void Require(std::string_view control) {
-        if (frmTessaroControls().Has(control))
+        if (frmTessaroHasControl(control))
             return;
         std::fprintf(stderr, "FakeView: the main window has no control named \"%.*s\"\n",
                      static_cast<int>(control.size()), control.data());
