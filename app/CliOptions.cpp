@@ -59,10 +59,15 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "tsv",
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
+                {.name = "label",
+                 .help = "end each line with the window's unit and mode label (\"mV DC AUTO\",\n"
+                         "\"OL MOhm\"): in parentheses, or as a fourth field with --tsv",
+                 .take = cli::Switch(o.label)},
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.",
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
+            "\"-.001234 V DC (mV DC AUTO)\".",
     };
 }
 

@@ -16,7 +16,7 @@ bool IsPortName(std::string& port);
 // --port's Take: a port name COM1 to COM9, stored upper-cased.
 cli::Take PortName(std::string& into);
 
-// tessaro-cli read [--port COMn] [--count N] [--cook A B] [--tsv]
+// tessaro-cli read [--port COMn] [--count N] [--cook A B] [--tsv] [--label]
 cli::Command ReadCommandLine(ReadOptions& options);
 // tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]
 cli::Command LogCommandLine(LogOptions& options);

@@ -5,6 +5,7 @@
 #include "app/ConsoleView.h"
 #include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
+#include "reader/DisplayLabel.h"
 #include "reader/FrameFormat.h"
 
 namespace tessaro {
@@ -34,22 +35,29 @@ class ReadView : public ConsoleView {
 
 }  // namespace
 
-std::string ReadLine(const LivePass& pass, bool tsv) {
-    if (tsv)
-        return pass.reading + "\t" + pass.corrected + "\t" + pass.display + "\n";
+std::string ReadLine(const LivePass& pass, bool tsv, bool label) {
+    // The window's label of the frame (lblUnit), in the console's script.
+    const std::string words =
+        label && !pass.reading.empty() ? FrameLabel(pass.cells, LabelScript::Ascii) : "";
+    if (tsv) {
+        return pass.reading + "\t" + pass.corrected + "\t" + pass.display +
+               (label ? "\t" + words : "") + "\n";
+    }
     if (pass.reading.empty())
         return "DISCONNECTED\n";
+    // The display text is in the base unit: the unit without its prefix, and AC or DC.
     const std::string units = frames::UnitText(pass.cells);
-    return pass.display + (units.empty() ? "" : " " + units) + "\n";
+    return pass.display + (units.empty() ? "" : " " + units) +
+           (words.empty() ? "" : " (" + words + ")") + "\n";
 }
 
-ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out)
-    : form_(form), tsv_(tsv), count_(count), out_(out) {}
+ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label)
+    : form_(form), tsv_(tsv), label_(label), count_(count), out_(out) {}
 
 void ReadPrinter::OnLivePass(const LivePass& pass) {
     if (form_.DisconnectRequested == 1)
         return;
-    const std::string line = ReadLine(pass, tsv_);
+    const std::string line = ReadLine(pass, tsv_, label_);
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fflush(out_);
     if (count_ > 0 && ++printed_ >= count_)
@@ -72,7 +80,7 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     }
     form.Form_Load();
 
-    ReadPrinter printer(form, options.tsv, options.count, out);
+    ReadPrinter printer(form, options.tsv, options.count, out, options.label);
     form.liveObserver = &printer;
     pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
 

@@ -20,26 +20,31 @@ struct ReadOptions {
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;  // reading, corrected value and display text, tab-separated
+    bool tsv = false;    // reading, corrected value and display text, tab-separated
+    bool label = false;  // and the window's unit and mode label
 };
 
 // The line of one pass: the display text with the lit unit and AC/DC annunciators
 // ("-.001234 V DC"), or "DISCONNECTED" for a pass without a reading; with tsv the reading as
 // decoded, the corrected value and the display text, tab-separated. Ends in "\n".
-std::string ReadLine(const LivePass& pass, bool tsv);
+// With label the line ends with the label the window shows under its display, in its words and
+// the ASCII script (FrameLabel): in parentheses after the plain line ("-.001234 V DC (mV DC
+// AUTO)", "0 Ohm (OL MOhm)"; nothing when it is empty), as a fourth field of the TSV line.
+std::string ReadLine(const LivePass& pass, bool tsv, bool label = false);
 
 // Prints the line of every pass to `out` (flushed at once). After `count` lines (if count > 0)
 // it presses DISCONNECT, which ends the loop with that pass. A pass during which DISCONNECT
 // came from elsewhere (a stop signal) prints nothing.
 class ReadPrinter : public LiveObserver {
   public:
-    ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out);
+    ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label = false);
     void OnLivePass(const LivePass& pass) override;
     long Printed() const { return printed_; }
 
   private:
     TessaroForm& form_;
     bool tsv_;
+    bool label_;
     long count_;
     std::FILE* out_;
     long printed_ = 0;

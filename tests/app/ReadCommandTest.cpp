@@ -331,6 +331,11 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
          {"--tsv", "--count", "3"},
          "04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n"},
         {"vc820_linux_5v_nosw.tsv", {"--count", "2"}, "4.99 V DC\n4.99 V DC\n"},
+        // With the window's label: the meter is on auto range.
+        {"vc820_linux_5v_nosw.tsv", {"--count", "1", "--label"}, "4.99 V DC (V DC AUTO)\n"},
+        {"vc820_linux_5v_nosw.tsv",
+         {"--count", "1", "--label", "--tsv"},
+         "04.99 \t 4.99\t4.99\tV DC AUTO\n"},
         // Falling mV DC readings, then the cable is pulled in the middle of a frame: the cut
         // frame (its last bytes damaged, then silence) gives no value, only the empty reading.
         {"vc820_linux_remove_from_usb_pin9.tsv",

@@ -13,6 +13,7 @@
 
 #include "tests/support/FakeWorld.h"
 #include "tests/support/FrameFixture.h"
+#include "tests/support/LabelColumns.h"
 
 namespace tessaro {
 namespace {
@@ -120,6 +121,74 @@ TEST(ReadMeter, PrintsWhatTheWindowShowsForEveryCapturedFrame) {
     EXPECT_EQ(w.kordel.closeCount, 1);
     EXPECT_EQ(w.kordel.bytes.size(), unread.size());
     EXPECT_EQ(w.view.Text("lblConnection"), "DISCONNECTED");
+}
+
+// The words after the display text over every plain frame of the table: the unit (the display
+// is in the base unit) and AC/DC as the table says they are lit; with --label the window's label
+// too, in the console's spelling, and the window shows the same words under its display.
+TEST(ReadMeter, TheLineNamesTheUnitAndWithLabelTheWindowsWords) {
+    testing::FakeWorld w;
+    w.form.Form_Load();
+    std::vector<const frames::Row*> rows;
+    for (const auto& row : frames::MeterFrames()) {
+        if (frames::IsPlainFrame(row)) {
+            rows.push_back(&row);
+            w.kordel.FeedRange(row.values);
+        }
+    }
+    struct Printers : LiveObserver {
+        testing::FakeWorld& w;
+        std::FILE* files[3] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+        ReadPrinter plain, labelled, tsvLabelled;
+        std::vector<std::string> window;  // lblUnit after each pass
+        Printers(testing::FakeWorld& world, long count)
+            : w(world),
+              plain(w.form, false, 0, files[0]),
+              labelled(w.form, false, 0, files[1], true),
+              tsvLabelled(w.form, true, count, files[2], true) {
+            w.form.liveObserver = this;
+        }
+        ~Printers() override {
+            for (std::FILE* f : files)
+                std::fclose(f);
+        }
+        void OnLivePass(const LivePass& pass) override {
+            window.push_back(w.view.Text("lblUnit"));
+            plain.OnLivePass(pass);
+            labelled.OnLivePass(pass);
+            tsvLabelled.OnLivePass(pass);
+        }
+    } printers(w, static_cast<long>(rows.size()));
+
+    w.form.cmdConnect_Click();
+
+    const auto plain = Lines(ReadAll(printers.files[0]));
+    const auto labelled = Lines(ReadAll(printers.files[1]));
+    const auto tsv = Lines(ReadAll(printers.files[2]));
+    ASSERT_EQ(plain.size(), rows.size());
+    ASSERT_EQ(labelled.size(), rows.size());
+    ASSERT_EQ(tsv.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const frames::Row& row = *rows[i];
+        const auto fields = Fields(tsv[i]);
+        ASSERT_EQ(fields.size(), 4u) << row.id << ": " << tsv[i];
+        const std::string units = frames::ExpectedUnitWords(row);
+        EXPECT_EQ(plain[i], fields[2] + (units.empty() ? "" : " " + units)) << row.id;
+        const std::string label = frames::ExpectedLabel(row, true);
+        EXPECT_EQ(fields[3], label) << row.id;
+        EXPECT_EQ(labelled[i], plain[i] + (label.empty() ? "" : " (" + label + ")")) << row.id;
+        EXPECT_EQ(printers.window[i], frames::ExpectedLabel(row, false)) << row.id;
+    }
+    auto lineOf = [&](const std::string& id) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->id == id)
+                return labelled[i];
+        return std::string("no row ") + id;
+    };
+    EXPECT_EQ(lineOf("PF-02"), "-.0012 V DC (mV DC AUTO)");
+    EXPECT_EQ(lineOf("MS-17"), "0 Ohm (OL MOhm)");
+    EXPECT_EQ(lineOf("MS-08"), "2.112E-6 F (uF AUTO)");
+    EXPECT_EQ(lineOf("X-blank"), "0");
 }
 
 // The whole console path (the console's view, pump and port choice) on scripted bytes.
