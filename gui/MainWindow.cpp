@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "form/TessaroForm.h"
+#include "gui/GlyphCacheLabel.h"
 
 namespace tessaro {
 
@@ -112,7 +113,7 @@ frmTessaro::frmTessaro() {
     setCentralWidget(client);
 
     Frame1 = MakeFrame(client, "Frame1", "MULTIMETER DISPLAY", 120, 360, 7095, 1935);
-    lblValue = MakeLabel(Frame1, "lblValue", "0", 120, 240, 6855, 1575);
+    lblValue = Place(new GlyphCacheLabel("0", Frame1), "lblValue", 120, 240, 6855, 1575);
     lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont big("Arial", 72, QFont::Bold);
     big.setStyleHint(QFont::SansSerif);
