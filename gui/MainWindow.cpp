@@ -126,6 +126,14 @@ frmTessaro::frmTessaro() {
         lblValue->setPalette(palette);
     }
 
+    // The unit and mode under the display, in the strip between MULTIMETER DISPLAY and DATA
+    // LOGGER (no designed control of its own: no settings key).
+    lblUnit = MakeLabel(client, "lblUnit", "", 120, 2310, 7095, 315);
+    lblUnit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont unitFont("Arial", 10, QFont::Bold);
+    unitFont.setStyleHint(QFont::SansSerif);
+    lblUnit->setFont(unitFont);
+
     Frame2 = MakeFrame(client, "Frame2", "CONNECTION", 7320, 120, 1935, 2415);
     lblConnection = MakeLabel(Frame2, "lblConnection", "DISCONNECTED", 240, 360, 1335, 255);
     SetTextColour(lblConnection, QColor(192, 0, 0));
@@ -184,6 +192,10 @@ frmTessaro::frmTessaro() {
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+    // After the designed menus, so that they keep their places.
+    mnuView = bar->addMenu("View");
+    mnuView->setObjectName("mnuView");
+    mnuGraph = MakeItem(mnuView, "mnuGraph", "Graph", (Qt::CTRL | Qt::Key_G).toCombined());
 
     // Messages of the series journal and the chart export (QtFormView::ShowStatus).
     statusBar()->setObjectName("statusBar");

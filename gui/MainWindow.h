@@ -79,6 +79,7 @@ class frmTessaro : public QMainWindow {
     QLabel* lbldy;
     QLabel* lblMin;
     QLabel* lblMax;
+    QLabel* lblUnit;  // the unit and mode of the display (TessaroForm::DisplayUnit)
 
     QMenu* mnuFile;
     QAction* mnuExportSeriesCsv;
@@ -93,6 +94,8 @@ class frmTessaro : public QMainWindow {
     QMenu* mnuOptions;
     QAction* mnuDecSeparatorIsComma;
     QAction* mnuAbout;
+    QMenu* mnuView;
+    QAction* mnuGraph;  // the live graph (gui/LiveViews.h)
 
   protected:
     void closeEvent(QCloseEvent* event) override;

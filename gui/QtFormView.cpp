@@ -210,12 +210,6 @@ void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
         });
         bar->addPermanentWidget(open);
     }
-    // A long message (a path) is cut in the middle to fit; the whole text is its tool tip.
-    const QString full = ToQString(text);
-    message->setToolTip(full);
-    message->setText(message->fontMetrics().elidedText(
-        full, Qt::ElideMiddle, std::max(200, bar->width() - 110)));
-    message->setAccessibleName(full);
     if (folder.empty()) {
         open->clear();
         open->hide();
@@ -225,6 +219,18 @@ void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
         open->setToolTip(ToQString(folder));
         open->show();
     }
+    // A long message (a path) is cut in the middle to fit beside the bar's other fields (the
+    // link, the device and the frame counts); the whole text is its tool tip.
+    int others = 0;
+    for (QWidget* field : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (field != message && !field->isHidden())
+            others += std::max(field->minimumWidth(), field->sizeHint().width()) + 8;
+    }
+    const QString full = ToQString(text);
+    message->setToolTip(full);
+    message->setText(message->fontMetrics().elidedText(full, Qt::ElideMiddle,
+                                                       std::max(120, bar->width() - others - 16)));
+    message->setAccessibleName(full);
 }
 
 std::string QtFormView::AskSaveFileName(std::string_view title, std::string_view suggested) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "form/TessaroForm.h"
+#include "gui/LiveViews.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
@@ -24,6 +25,8 @@ struct TessaroApp {
     QtFormView view{window, pump};
     QtClipboard clipboard;
     TessaroForm form;
+    // The live graph and the status bar's fields, fed by the form's live loop.
+    LiveViews live{window, form};
 };
 
 }  // namespace tessaro

@@ -4,11 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -157,7 +157,23 @@ class frmTessaroTest : public QObject {
         QStringList menus;
         for (QAction* a : f.menuBar()->actions())
             menus << a->text();
-        QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
+        // The designed menus keep their places; View (the live graph) comes after them.
+        QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options", "View"}));
+        QCOMPARE(f.mnuView->actions(), (QList<QAction*>{f.mnuGraph}));
+        QCOMPARE(f.mnuGraph->text(), QString("Graph"));
+        QCOMPARE(f.mnuGraph->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+
+        // The unit label lies in the client, under the display, over no designed control.
+        QVERIFY(f.lblUnit->parentWidget() == f.centralWidget());
+        QVERIFY(client.contains(f.lblUnit->geometry()));
+        QVERIFY(f.lblUnit->geometry().top() >= f.Frame1->geometry().bottom());
+        for (const Row& row : rows) {
+            const QRect inClient(row.control->mapTo(f.centralWidget(), QPoint(0, 0)),
+                                 row.control->size());
+            QVERIFY2(!f.lblUnit->geometry().intersects(inClient),
+                     qPrintable(row.control->objectName()));
+        }
+        QCOMPARE(f.lblUnit->text(), QString());
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
         QCOMPARE(f.mnuOptions->actions(), (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuAbout}));

@@ -1,0 +1,61 @@
+// What the window shows of the live loop beyond its designed controls: the live graph (View >
+// Graph, Ctrl+G) and the status bar's fields. It watches the form's loop as its LiveObserver.
+//
+// The graph plots the corrected readings against the seconds since CONNECT; while a series
+// runs, against the series' own time, with its logged samples alone (the readings between
+// them are not samples). It goes back to the time since CONNECT with the first live pass after
+// the series, so the series stays in view while its closing question is open. Passes without
+// a reading and overload displays (whose reading is 0 but no value) are not plotted. The value
+// axis is titled by the frame's base unit ("V (volt)").
+//
+// Feeding the graph only stores the reading (GraphWindow::AddReading): the loop never waits for
+// painting, which the graph does from its own timer, dropping redraws when they are slow.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <string>
+
+#include "form/LiveObserver.h"
+#include "gui/StatusFields.h"
+
+namespace tessaro {
+
+class frmTessaro;
+class GraphWindow;
+class TessaroForm;
+
+class LiveViews : public LiveObserver {
+  public:
+    // Becomes form's observer; the graph window is made here (hidden), owned by `window`.
+    LiveViews(frmTessaro& window, TessaroForm& form);
+
+    GraphWindow& Graph() const { return *graph_; }
+    StatusFields& Status() { return status_; }
+    // View > Graph: shows the graph window and brings it to the front.
+    void ShowGraph();
+
+    void OnLivePass(const LivePass& pass) override;
+    void OnConnect(const std::string& port, bool opened) override;
+    void OnSeriesStart() override;
+    void OnSample(const LoggedSample& sample) override;
+    void OnSeriesEnd() override;
+
+    // The value axis title for the base unit the frame lights: "V (volt)", "Ω (ohm)",
+    // "A (ampere)", "F (farad)", "Hz (hertz)", "%", "°C (degree Celsius)", ...; empty when it
+    // lights none.
+    static QString AxisUnit(const frames::Cells& cells);
+
+  private:
+    void Plot(double t, const std::string& value, const frames::Cells& cells);
+
+    frmTessaro& window_;
+    GraphWindow* graph_;
+    StatusFields status_;
+    QElapsedTimer sinceConnect_;
+    QString unit_;  // the value axis title last set
+    bool inSeries_ = false;
+    bool seriesShown_ = false;  // the graph holds a series that ended; live passes replace it
+};
+
+}  // namespace tessaro

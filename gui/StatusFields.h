@@ -1,0 +1,47 @@
+// The fields of the main window's status bar beside its messages: the device behind the port
+// ("COM1 → /dev/ttyUSB0"), the frames received and the bad frames skipped ("Frames: 1234",
+// "Bad frames: 3", since the program started). They are permanent widgets of a fixed width at
+// the bar's right, so the messages of the series journal and the chart export
+// (QtFormView::ShowStatus) keep the rest of the bar and never cover them.
+#pragma once
+
+#include <QLabel>
+#include <QObject>
+#include <QStatusBar>
+#include <QString>
+#include <QTimer>
+#include <string>
+
+namespace tessaro {
+
+class mTessaro;
+
+class StatusFields {
+  public:
+    // Counts from `reader` (its GoodFrames and BadFrames), looked at twice a second.
+    StatusFields(QStatusBar& bar, const mTessaro& reader);
+
+    // The port's device by the library's rules (KORDEL_COMn, ports.conf, /dev/ttyS(n-1)), read
+    // anew now; `opened` false adds that the port did not open.
+    void ShowDevice(const std::string& port, bool opened = true);
+    // The counters as they are now.
+    void ShowCounts();
+
+    // The device field's whole text (the field may show it cut short).
+    QString DeviceText() const { return deviceText_; }
+    QString FramesText() const { return frames_->text(); }
+    QString BadFramesText() const { return badFrames_->text(); }
+
+    // "COM1 → /dev/ttyUSB0"; "COM1" alone for a name the rules do not map.
+    static QString DeviceOf(const std::string& port);
+
+  private:
+    const mTessaro& reader_;
+    QLabel* device_;
+    QString deviceText_;
+    QLabel* frames_;
+    QLabel* badFrames_;
+    QTimer timer_;
+};
+
+}  // namespace tessaro
