@@ -2,8 +2,8 @@
 
 namespace tessaro {
 
-TessaroApp::TessaroApp(KordelFunctions& kordel, IniWizard* settings)
-    : form(view, pump, kordel, clipboard) {
+TessaroApp::TessaroApp(KordelFunctions& library, IniWizard* settings)
+    : kordel(library, pump), form(view, pump, kordel, clipboard) {
     form.settings = settings;
 }
 

@@ -4,6 +4,7 @@
 
 #include "form/TessaroForm.h"
 #include "gui/LiveViews.h"
+#include "gui/PacedKordel.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
@@ -24,6 +25,8 @@ struct TessaroApp {
     QtEventPump pump;
     QtFormView view{window, pump};
     QtClipboard clipboard;
+    // The library as the live loop reads it: a frame's bytes gathered while events are handled.
+    PacedKordel kordel;
     TessaroForm form;
     // The live graph and the status bar's fields, fed by the form's live loop.
     LiveViews live{window, form};
