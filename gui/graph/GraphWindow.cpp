@@ -34,6 +34,7 @@ namespace tessaro {
 namespace {
 
 constexpr int kMinRefreshMs = 100;      // at most 10 redraws a second
+constexpr int kMaxReadingGapMs = 1000;  // a new reading is drawn a second later at the most
 constexpr double kMinTimeWidth = 1e-3;  // the narrowest time span a zoom reaches, seconds
 constexpr double kMarkSpacing = 3;      // samples are marked when this many pixels apart or more
 constexpr double kZoomPerStep = 0.8;    // one wheel notch
@@ -50,6 +51,8 @@ class StatsLine : public QWidget {
   public:
     explicit StatsLine(QWidget* parent) : QWidget(parent) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Its own background: a new text repaints the line, not the status bar and window.
+        setAutoFillBackground(true);
     }
     void SetText(const QString& text) {
         if (text == text_)
@@ -199,7 +202,7 @@ bool GraphWindow::AddReading(double t, double value) {
     if (!store_.Append(t, value))
         return false;
     if (AffectsView(t) || hadPointAtOrBeforeEnd)
-        ScheduleRefresh();
+        ScheduleRefresh(true);
     return true;
 }
 
@@ -286,11 +289,22 @@ void GraphWindow::showEvent(QShowEvent* event) {
     ScheduleRefresh();
 }
 
-void GraphWindow::ScheduleRefresh() {
-    if (!isVisible() || refreshTimer_.isActive())
+void GraphWindow::ScheduleRefresh(bool forReading) {
+    if (!isVisible())
         return;
-    const qint64 gap = std::max<qint64>(kMinRefreshMs, 4 * (lastCostMs_ + lastPaintMs_));
-    refreshTimer_.start(static_cast<int>(std::max<qint64>(0, gap - sinceRefresh_.elapsed())));
+    qint64 gap = std::max<qint64>(kMinRefreshMs, 4 * (lastCostMs_ + lastPaintMs_));
+    if (forReading && shownColumns_ > 0) {
+        // New readings move the line by less than a pixel column until a column's time has
+        // passed (a day in view: 100 s a column): they are drawn once a column, a second late
+        // at the most, and the view stays as live as its scale can show.
+        const double msPerColumn = shownTime_.width() / shownColumns_ * 1000;
+        gap = std::max(gap, static_cast<qint64>(std::min<double>(msPerColumn, kMaxReadingGapMs)));
+    }
+    const int wait = static_cast<int>(std::max<qint64>(0, gap - sinceRefresh_.elapsed()));
+    // A redraw already due sooner stands; a user's action does not wait for a reading's.
+    if (refreshTimer_.isActive() && refreshTimer_.remainingTime() <= wait)
+        return;
+    refreshTimer_.start(wait);
 }
 
 void GraphWindow::RefreshNow() {

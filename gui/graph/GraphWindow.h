@@ -12,7 +12,9 @@
 // Threading: every call on the thread that owns the window (the window system's). AddReading
 // stores the point (amortised O(1), about 19 bytes a point) and at most arms a timer; it never
 // draws. The chart is brought up to date from that timer, handled in the caller's next event
-// pump, at most once per 100 ms: a burst of readings costs one redraw. A redraw decimates the
+// pump, at most once per 100 ms; for new readings, at most once per pixel column's time when a
+// column holds more (a day in view: once a second): a burst of readings costs one redraw.
+// A redraw decimates the
 // visible range to at most four points a pixel column (each column's first, lowest, highest
 // and last reading), works out again only the columns that new readings changed, and repaints
 // only the strip of the chart that changed; the axes move on in pages of about a twentieth of
@@ -121,7 +123,8 @@ class GraphWindow : public QMainWindow {
 
     void BuildMenus();
     void BuildControls();
-    void ScheduleRefresh();
+    // forReading: armed by a new reading, which may wait for a pixel column's time.
+    void ScheduleRefresh(bool forReading = false);
     void Refresh();
     void Remap();
     QPointF ValueAt(QPointF viewPosition) const;
