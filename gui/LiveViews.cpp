@@ -86,6 +86,7 @@ void LiveViews::OnConnect(const std::string& port, bool opened) {
 }
 
 void LiveViews::OnLivePass(const LivePass& pass) {
+    status_.ShowCountsIfDue();
     if (inSeries_)
         return;
     if (seriesShown_) {
@@ -106,6 +107,7 @@ void LiveViews::OnSeriesStart() {
 }
 
 void LiveViews::OnSample(const LoggedSample& sample) {
+    status_.ShowCountsIfDue();
     if (!inSeries_ || sample.raw.empty() || sample.overload)
         return;
     Plot(sample.t, sample.value, sample.cells);

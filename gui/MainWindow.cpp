@@ -168,6 +168,13 @@ frmTessaro::frmTessaro() {
     lbldy = MakeLabel(Frame4, "lbldy", "dy =", 240, 1080, 1935, 255);
     lblMin = MakeLabel(Frame4, "lblMin", "MIN =", 240, 1320, 1455, 255);
     lblMax = MakeLabel(Frame4, "lblMax", "MAX =", 240, 1560, 1455, 255);
+    // The labels that change with every frame or sample keep their size: a new text lays out
+    // nothing. Those on the window's own background paint it themselves, so that a new text
+    // repaints the label alone and not the window behind it (inside a frame the style may
+    // shade the background).
+    for (QLabel* label : {lblValue, lbli, lblt, lbly, lbldy, lblMin, lblMax, lblUnit})
+        label->setFixedSize(label->size());
+    lblUnit->setAutoFillBackground(true);
 
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);

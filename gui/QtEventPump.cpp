@@ -7,8 +7,9 @@
 namespace tessaro {
 
 void QtEventPump::DoEvents() {
-    if (sinceDispatch_.isValid() && sinceDispatch_.elapsed() < kMinGapMs)
+    if (!changed_ && sinceDispatch_.isValid() && sinceDispatch_.elapsed() < kMinGapMs)
         return;
+    changed_ = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     sinceDispatch_.start();
 }
@@ -18,6 +19,7 @@ void QtEventPump::WaitForEvents(int maxMs) {
     QTimer bound;
     bound.setSingleShot(true);
     bound.start(maxMs < 0 ? 0 : maxMs);
+    changed_ = false;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     sinceDispatch_.start();
 }

@@ -36,7 +36,12 @@ QString ToQString(std::string_view text) {
 }
 
 constexpr std::string_view kByteMonitor = "txtLink";
-constexpr int kByteMonitorMs = 250;
+constexpr std::string_view kDisplay = "lblValue";
+// The byte box shows its latest text along with a new display, at most this often...
+constexpr int kByteMonitorMs = 500;
+// ... and, while the display stands still (the same reading, a silent meter), this long after
+// the text came at the latest.
+constexpr int kByteMonitorIdleMs = 1000;
 
 }  // namespace
 
@@ -46,11 +51,12 @@ QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window),
 }
 
 void QtFormView::ShowByteMonitor() {
+    monitorTimer_.stop();
     if (!monitorPending_)
         return;
     monitorPending_ = false;
-    window_.txtLink->setText(monitorText_);
-    monitorTimer_.start(kByteMonitorMs);  // the next text waits at least this long
+    window_.txtLink->setText(ToQString(monitorText_));
+    sinceMonitorShown_.start();
 }
 
 QtFormView::~QtFormView() = default;
@@ -72,7 +78,7 @@ QObject* QtFormView::Find(std::string_view control) const {
 
 std::string QtFormView::Text(std::string_view control) const {
     if (control == kByteMonitor && monitorPending_)
-        return monitorText_.toStdString();
+        return monitorText_;
     QObject* o = Find(control);
     QString text;
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
@@ -92,19 +98,30 @@ std::string QtFormView::Text(std::string_view control) const {
 }
 
 void QtFormView::SetText(std::string_view control, std::string_view text) {
-    const QString t = ToQString(text);
     if (control == kByteMonitor) {
-        monitorText_ = t;
+        monitorText_.assign(text);  // no allocation for a byte's few digits
         monitorPending_ = true;
         if (!monitorTimer_.isActive())
-            ShowByteMonitor();
+            monitorTimer_.start(kByteMonitorIdleMs);
         return;
     }
+    const QString t = ToQString(text);
     QObject* o = Find(control);
+    if (auto* l = qobject_cast<QLabel*>(o)) {
+        if (l->text() == t)
+            return;  // nothing to draw
+        // A new display is drawn by the next pump, at once; the byte box is drawn with it
+        // (one repaint of the window for both).
+        if (control == kDisplay && monitorPending_ &&
+            (!sinceMonitorShown_.isValid() || sinceMonitorShown_.elapsed() >= kByteMonitorMs))
+            ShowByteMonitor();
+        l->setText(t);
+        pump_.ControlChanged();
+        return;
+    }
+    pump_.ControlChanged();
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
         e->setText(t);  // raises textChanged, and so the box's Change handler
-    } else if (auto* l = qobject_cast<QLabel*>(o)) {
-        l->setText(t);
     } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
         b->setText(t);
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {

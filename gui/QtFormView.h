@@ -2,6 +2,7 @@
 // clipboard viewer and the program's end.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,10 +49,13 @@ class QtFormView : public FormView {
     QtEventPump& pump_;
     std::unique_ptr<frmClipboard> viewer_;
     mutable std::unordered_map<std::string, QObject*> cache_;
-    // The byte monitor is written after every byte read; the box shows the latest text at most
-    // 250 ms late, so that it is not redrawn hundreds of times a second.
+    // The byte monitor is written after every byte read (Text gives the latest text at once);
+    // the box shows it when the display changes, at most twice a second, or a second late
+    // at the latest, so that it is not redrawn hundreds of times a second nor in a repaint of
+    // its own while the display is being redrawn anyway.
     QTimer monitorTimer_;
-    QString monitorText_;
+    QElapsedTimer sinceMonitorShown_;
+    std::string monitorText_;
     bool monitorPending_ = false;
 };
 

@@ -9,15 +9,21 @@ namespace tessaro {
 
 namespace {
 
+// The counts follow the live passes at most this often, and come this late at the latest
+// (while no pass comes: in a series' waits, when the loop has ended).
 constexpr int kCountsMs = 500;
+constexpr int kCountsIdleMs = 2000;
 
-// A field as wide as `widest` needs, whatever it shows, so that the fields never move and the
-// message beside them keeps its width; a count wider than that still shows (the field grows).
+// A field of a fixed size, as wide as `widest` needs, with its own background: a new text
+// repaints the field alone and lays out neither the bar nor the window, and the message beside
+// the fields keeps its width.
 QLabel* Field(QStatusBar& bar, const char* name, const QString& widest, const char* tip) {
     auto* label = new QLabel(&bar);
     label->setObjectName(name);
     label->setToolTip(tip);
-    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(widest) + 8);
+    label->setAutoFillBackground(true);
+    label->setFixedSize(QFontMetrics(label->font()).horizontalAdvance(widest) + 8,
+                        label->sizeHint().height());
     bar.addPermanentWidget(label);
     return label;
 }
@@ -26,14 +32,13 @@ QLabel* Field(QStatusBar& bar, const char* name, const QString& widest, const ch
 
 StatusFields::StatusFields(QStatusBar& bar, const mTessaro& reader) : reader_(reader) {
     device_ = Field(bar, "statusDevice", QString::fromUtf8("COM1 → /dev/ttyUSB00"), "");
-    device_->setMaximumWidth(device_->minimumWidth());
-    frames_ = Field(bar, "statusFrames", "Frames: 0000000",
+    frames_ = Field(bar, "statusFrames", "Frames: 000000000",
                     "Frames received whole since the program started");
-    badFrames_ = Field(bar, "statusBadFrames", "Bad frames: 0000000",
+    badFrames_ = Field(bar, "statusBadFrames", "Bad frames: 000000000",
                        "Bad frames skipped since the program started: frames that broke off (a "
                        "byte out of place, a time-out inside, a new start)");
     ShowCounts();
-    timer_.setInterval(kCountsMs);
+    timer_.setInterval(kCountsIdleMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { ShowCounts(); });
     timer_.start();
 }
@@ -49,15 +54,23 @@ QString StatusFields::DeviceOf(const std::string& port) {
 void StatusFields::ShowDevice(const std::string& port, bool opened) {
     deviceText_ = DeviceOf(port) + (opened ? QString() : QString(" (not open)"));
     // A long path (a /dev/serial/by-id link) is cut in the middle; the tool tip has it whole.
-    device_->setText(device_->fontMetrics().elidedText(deviceText_, Qt::ElideMiddle,
-                                                       device_->maximumWidth() - 8));
+    device_->setText(
+        device_->fontMetrics().elidedText(deviceText_, Qt::ElideMiddle, device_->width() - 8));
     const auto mapping = kordel::portmap::MapComPort(port.c_str());
     device_->setToolTip(mapping
                             ? deviceText_ + "\nfrom " + QString::fromStdString(mapping->Origin())
                             : deviceText_);
 }
 
+void StatusFields::ShowCountsIfDue() {
+    if (sinceCounts_.isValid() && sinceCounts_.elapsed() < kCountsMs)
+        return;
+    ShowCounts();
+}
+
 void StatusFields::ShowCounts() {
+    sinceCounts_.start();
+    timer_.start();  // the idle wait counts from here
     frames_->setText(QString("Frames: %1").arg(reader_.GoodFrames));
     badFrames_->setText(QString("Bad frames: %1").arg(reader_.BadFrames));
 }

@@ -5,6 +5,7 @@
 // (QtFormView::ShowStatus) keep the rest of the bar and never cover them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QObject>
 #include <QStatusBar>
@@ -18,7 +19,7 @@ class mTessaro;
 
 class StatusFields {
   public:
-    // Counts from `reader` (its GoodFrames and BadFrames), looked at twice a second.
+    // Counts from `reader` (its GoodFrames and BadFrames).
     StatusFields(QStatusBar& bar, const mTessaro& reader);
 
     // The port's device by the library's rules (KORDEL_COMn, ports.conf, /dev/ttyS(n-1)), read
@@ -26,6 +27,10 @@ class StatusFields {
     void ShowDevice(const std::string& port, bool opened = true);
     // The counters as they are now.
     void ShowCounts();
+    // The same, unless they were shown less than half a second ago: called with every live pass,
+    // right after the display was set, so that the fields are redrawn with it. Without passes
+    // they are shown every two seconds.
+    void ShowCountsIfDue();
 
     // The device field's whole text (the field may show it cut short).
     QString DeviceText() const { return deviceText_; }
@@ -42,6 +47,7 @@ class StatusFields {
     QLabel* frames_;
     QLabel* badFrames_;
     QTimer timer_;
+    QElapsedTimer sinceCounts_;
 };
 
 }  // namespace tessaro
