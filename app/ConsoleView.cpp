@@ -60,8 +60,16 @@ void ConsoleView::SetValue(std::string_view control, int value) {
 
 int ConsoleView::MsgBox(std::string_view prompt, int style, std::string_view title) {
     std::string_view caption = title.empty() ? std::string_view("Tessaro") : title;
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(prompt.size()), prompt.data());
+    return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
+}
+
+int ConsoleView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                                   std::string_view) {
+    std::fprintf(err, "%.*s\n", static_cast<int>(prompt.size()), prompt.data());
+    if (!informative.empty())
+        std::fprintf(err, "%.*s\n", static_cast<int>(informative.size()), informative.data());
     return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
 }
 

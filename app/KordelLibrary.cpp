@@ -16,6 +16,7 @@ using ReadByteFn = std::int32_t (*)();
 using CloseComFn = void (*)();
 using TimeInitFn = std::int32_t (*)();
 using TimeReadFn = std::int32_t (*)();
+using LastErrorTextFn = std::int32_t (*)(char*, std::int32_t);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -52,9 +53,7 @@ void KordelLibrary::Fail(const std::string& message) {
     std::exit(EXIT_FAILURE);
 }
 
-void* KordelLibrary::Bind(const char* name, void*& slot) {
-    if (slot != nullptr)
-        return slot;
+void KordelLibrary::Load() {
     if (handle_ == nullptr) {
         std::string looked;
         std::string lastError;
@@ -80,6 +79,12 @@ void* KordelLibrary::Bind(const char* name, void*& slot) {
                  lastError + ").");
         }
     }
+}
+
+void* KordelLibrary::Bind(const char* name, void*& slot) {
+    if (slot != nullptr)
+        return slot;
+    Load();
     dlerror();
     slot = dlsym(handle_, name);
     if (slot == nullptr) {
@@ -108,6 +113,26 @@ void KordelLibrary::TIMEINIT() {
 
 std::int32_t KordelLibrary::TIMEREAD() {
     return As<TimeReadFn>(Bind("TIMEREAD", timeread_))();
+}
+
+std::string KordelLibrary::LastErrorText() {
+    if (!lastErrorTextLooked_) {
+        Load();
+        lastErrorTextLooked_ = true;
+        lastErrorText_ = dlsym(handle_, "KORDEL_LastErrorText");
+    }
+    if (lastErrorText_ == nullptr)
+        return {};
+    const auto call = As<LastErrorTextFn>(lastErrorText_);
+    // The length first; the text may change between the calls only through another call, which
+    // this thread does not make.
+    const std::int32_t length = call(nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const std::int32_t copied = call(text.data(), static_cast<std::int32_t>(text.size()));
+    text.resize(static_cast<std::size_t>(copied < length ? copied : length));
+    return text;
 }
 
 }  // namespace tessaro

@@ -12,24 +12,23 @@ namespace {
 
 constexpr std::string_view kOpenFailed = "Could not open COM port!";
 
-// The console's view; a port that cannot be opened is reported on its own line and ends the
-// program instead of running the loop on the closed port as the window does.
+// The console's view; a port that cannot be opened is reported (the message and the library's
+// reason, a line each) and ends the program instead of running the loop on the closed port as
+// the window does.
 class ReadView : public ConsoleView {
   public:
-    explicit ReadView(std::FILE* err) : err_(err) {}
+    explicit ReadView(std::FILE* errStream) { err = errStream; }
     bool openFailed = false;
 
-    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
-        if (prompt != kOpenFailed)
-            return ConsoleView::MsgBox(prompt, style, title);
-        std::fprintf(err_, "%.*s\n", static_cast<int>(prompt.size()), prompt.data());
-        openFailed = true;
-        EndProgram();
-        return vbOK;
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        const int answer = ConsoleView::MsgBoxInformative(prompt, informative, style, title);
+        if (prompt == kOpenFailed) {
+            openFailed = true;
+            EndProgram();
+        }
+        return answer;
     }
-
-  private:
-    std::FILE* err_;
 };
 
 }  // namespace

@@ -43,12 +43,18 @@ class LogView : public FormView {
             return vbNo;
         }
         const int answer = base_.MsgBox(prompt, style, title);
+        if ((style & vbCritical) != 0) {
+            failed = true;
+            form->DisconnectRequested = 1;
+        }
+        return answer;
+    }
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        const int answer = base_.MsgBoxInformative(prompt, informative, style, title);
         if (prompt == kOpenFailed) {
             failed = true;
             abort = true;  // nothing to log on a port that is not open
-        } else if ((style & vbCritical) != 0) {
-            failed = true;
-            form->DisconnectRequested = 1;
         }
         return answer;
     }

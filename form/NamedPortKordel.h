@@ -23,6 +23,7 @@ class NamedPortKordel : public KordelFunctions {
     void CLOSECOM() override { base_.CLOSECOM(); }
     void TIMEINIT() override { base_.TIMEINIT(); }
     std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
+    std::string LastErrorText() override { return base_.LastErrorText(); }
 
   private:
     KordelFunctions& base_;

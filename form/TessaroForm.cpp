@@ -66,7 +66,8 @@ void TessaroForm::cmdConnect_Click() {
     const std::string settingsText =
         view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
     if (kordel.OPENCOM(settingsText) == 0) {
-        view.MsgBox("Could not open COM port!", vbOKOnly);
+        // The library's reason (not found, busy, permission denied, ...) below the message.
+        view.MsgBoxInformative("Could not open COM port!", kordel.LastErrorText(), vbOKOnly);
         if (pump.Ending())
             return;
     } else {

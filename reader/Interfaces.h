@@ -27,7 +27,7 @@ enum MsgBoxResult : int {
     vbNo = 7,
 };
 
-// The five KORDEL exports the program calls. Only integers and 8-bit zero-terminated strings
+// The KORDEL exports the program calls. Only integers and 8-bit zero-terminated strings
 // cross; the caller owns the string it passes.
 class KordelFunctions {
 public:
@@ -37,6 +37,10 @@ public:
     virtual void CLOSECOM() = 0;
     virtual void TIMEINIT() = 0;
     virtual std::int32_t TIMEREAD() = 0;  // milliseconds since the last TIMEINIT
+    // KORDEL_LastErrorText: why the last open failed, or that the open port's device went away
+    // ("COM1 (/dev/ttyUSB0): device gone: ..."); empty when there is nothing to report or the
+    // library is too old to say.
+    virtual std::string LastErrorText() { return {}; }
 };
 
 // The event pump. Other handlers (DISCONNECT, STOP, a second CONNECT, menus) run only inside it.
@@ -71,6 +75,14 @@ public:
     // A modal message box; returns the button pressed (vbOK, vbYes, vbNo). An empty title means
     // the application title "Tessaro".
     virtual int MsgBox(std::string_view prompt, int style, std::string_view title = {}) = 0;
+    // The same box with an informative text below the prompt (the reason of a failure, "COM1
+    // (/dev/ttyUSB0): busy: held by pid 4711 (tessaro-cli)"); an empty one shows none. A view
+    // that has no place for it shows the prompt alone.
+    virtual int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                                  std::string_view title = {}) {
+        (void)informative;
+        return MsgBox(prompt, style, title);
+    }
     // Shows the clipboard viewer window (created on first use) holding the given text.
     virtual void ShowClipboardViewer(std::string_view text) = 0;
     // Ends the program at once: no suspended loop resumes its work.

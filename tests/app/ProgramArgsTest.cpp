@@ -184,11 +184,14 @@ TEST(ProgramArgs, GoodArgumentsRun) {
         {TESSARO_CLI, "read", "--port", "com1", "--count", "1", "--cook", "1000", "-0.5", "--tsv"},
         {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(read.status, 1) << read.err;
-    EXPECT_EQ(read.err, "Could not open COM port!\n");
+    EXPECT_EQ(read.err,
+              "Could not open COM port!\nCOM1 (/nonexistent/tty): not found: /nonexistent/tty "
+              "does not exist (named by KORDEL_COM1)\n");
     const Result log = RunProgram({TESSARO_CLI, "log", "--dt", "0,5", "--tmax", "1", "--cook", "2",
                                    "-1", "--comma", "--crlf"},
                                   {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(log.status, 1) << log.err;
+    EXPECT_EQ(log.err, read.err) << "read and log report a port that does not open alike";
     const Result sim = RunProgram({TESSARO_SIM, "--silent", "--frames", "1", "--period", "60",
                                    "--seed", "7", "--noise", "0", "--cut", "0"});
     EXPECT_EQ(sim.status, 0) << sim.err;

@@ -257,7 +257,9 @@ TEST(ReadCommand, StopsCleanlyOnSignals) {
 TEST(ReadCommand, APortThatCannotBeOpened) {
     Process run(Cli({"--count", "1"}), {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(run.Wait(), 1);
-    EXPECT_EQ(run.stderrText, "Could not open COM port!\n");
+    EXPECT_EQ(run.stderrText,
+              "Could not open COM port!\nCOM1 (/nonexistent/tty): not found: /nonexistent/tty "
+              "does not exist (named by KORDEL_COM1)\n");
     EXPECT_EQ(run.stdoutText, "");
 }
 

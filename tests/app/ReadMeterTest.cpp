@@ -148,14 +148,17 @@ TEST(ReadMeter, OpensTheNamedPortAndStopsAfterCountLines) {
     EXPECT_EQ(c.kordel.bytes.size(), 14u) << "the third frame is not read";
 }
 
-TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnce) {
+TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnceWithTheReason) {
     Console c;
     c.kordel.openResult = 0;
+    c.kordel.errorText = "COM1 (/dev/ttyUSB0): busy: held by pid 4711 (tessaro-cli)";
     ReadOptions options;
     options.count = 1;
     EXPECT_EQ(ReadMeter(options, c.kordel, c.out, c.err), 1);
     EXPECT_EQ(ReadAll(c.out), "");
-    EXPECT_EQ(ReadAll(c.err), "Could not open COM port!\n");
+    EXPECT_EQ(ReadAll(c.err),
+              "Could not open COM port!\nCOM1 (/dev/ttyUSB0): busy: held by pid 4711 "
+              "(tessaro-cli)\n");
     EXPECT_EQ(c.kordel.reads, 0) << "no loop on the closed port";
 }
 

@@ -223,10 +223,13 @@ class frmTessaroTest : public QObject {
         QCOMPARE(w.view.Value("optComport(0)"), 0);
 
         w.kordel.openResult = 0;
+        w.kordel.errorText = "COM2 (/dev/ttyS1): busy: held by pid 4711 (tessaro-cli)";
         Soon([&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             QCOMPARE(box->text(), QString("Could not open COM port!"));
+            QCOMPARE(box->informativeText(),
+                     QString("COM2 (/dev/ttyS1): busy: held by pid 4711 (tessaro-cli)"));
             QCOMPARE(box->windowTitle(), QString("Tessaro"));
             box->accept();
             // The loop runs on the closed port; DISCONNECT still answers.

@@ -39,6 +39,7 @@ public:
     int byteMs = 4;
     int timeoutMs = 101;
     std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
+    std::string errorText;                     // what LastErrorText reports
 
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
@@ -72,6 +73,7 @@ public:
     }
     void TIMEINIT() override { t0 = now; }
     std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
+    std::string LastErrorText() override { return errorText; }
 };
 
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
@@ -115,6 +117,7 @@ public:
         std::string prompt;
         int style;
         std::string title;
+        std::string informative{};
     };
 
     TessaroForm* form = nullptr;
@@ -189,7 +192,12 @@ public:
         return it == foreColours.end() ? Rgb{} : it->second;
     }
     int MsgBox(std::string_view prompt, int style, std::string_view title) override {
-        messages.push_back({std::string(prompt), style, std::string(title)});
+        return MsgBoxInformative(prompt, {}, style, title);
+    }
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        messages.push_back(
+            {std::string(prompt), style, std::string(title), std::string(informative)});
         if (onMessage) onMessage(messages.back());
         int answer = (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
         if (!answers.empty()) {
