@@ -1,13 +1,13 @@
 #include "app/CliOptions.h"
 
-#include <cctype>
 #include <vector>
 
 namespace tessaro {
 namespace {
 
 constexpr const char* kPortHelp =
-    "the port, COM1 to COM9 (default COM1); KORDEL_COMn names its device";
+    "the port, COM1 to COM9 (default COM1; KORDEL_COMn or ports.conf names\n"
+    "its device), or a device path such as /dev/ttyUSB0 (opened as COM1)";
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
 
@@ -23,22 +23,6 @@ cli::Take Cook(bool& on, std::string& a, std::string& b) {
 
 }  // namespace
 
-bool IsPortName(std::string& port) {
-    for (auto& c : port)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
-}
-
-cli::Take PortName(std::string& into) {
-    return [&into](const std::vector<std::string>& values) {
-        std::string port = values.at(0);
-        if (!IsPortName(port))
-            return "takes a port name COM1 to COM9, not '" + values.at(0) + "'";
-        into = port;
-        return std::string();
-    };
-}
-
 cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
@@ -47,7 +31,10 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
         .options =
             {
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn|PATH"},
+                 .help = kPortHelp,
+                 .take = PortOrDevice(o.port, o.device)},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N readings (N >= 1); without it, read until stopped",
@@ -87,7 +74,10 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .help = "duration in seconds",
                  .take = cli::Text(o.tmax),
                  .required = true},
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn|PATH"},
+                 .help = kPortHelp,
+                 .take = PortOrDevice(o.port, o.device)},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,

@@ -1,5 +1,7 @@
 // tessaro-cli read: the window's live loop on the console (app/ReadMeter.h).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/CliOptions.h"
@@ -14,6 +16,12 @@ int RunRead(int argc, char** argv) {
     ReadOptions options;
     if (auto status = cli::Parse(ReadCommandLine(options), argc, argv))
         return *status;
+
+    if (!MapPortToDevice(options.port, options.device)) {
+        std::fprintf(stderr, "tessaro-cli read: cannot map %s to %s: %s\n", options.port.c_str(),
+                     options.device.c_str(), std::strerror(errno));
+        return 1;
+    }
 
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());

@@ -20,7 +20,8 @@ struct ReadOptions {
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;  // reading, corrected value and display text, tab-separated
+    bool tsv = false;      // reading, corrected value and display text, tab-separated
+    std::string device{};  // --port with a device path: `port` is mapped to it for this run
 };
 
 // The line of one pass: the display text with the lit unit and AC/DC annunciators

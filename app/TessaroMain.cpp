@@ -4,9 +4,14 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
+#include "app/PortOption.h"
 #include "app/StopSignals.h"
 #include "form/ChartExport.h"
 #include "gui/DesktopWorkbookViewer.h"
@@ -32,18 +37,33 @@ void CloseOnSignals(QWidget& window) {
 
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
+    std::string port;  // --port: COM1 or COM2 chosen for this run
+    std::string device;
     const tessaro::cli::Command command{
         .program = "tessaro",
         .about =
             "Reads a hand-held multimeter over a serial port (through the KORDEL library) and\n"
             "shows, corrects, logs and exports its readings in a window.",
+        .options =
+            {
+                {.name = "port",
+                 .values = {"COMn|PATH"},
+                 .help = "choose COM1 or COM2 in the window, or map COM1 to a device path\n"
+                         "such as /dev/ttyUSB0 for this run and choose it",
+                 .take = tessaro::PortOrDevice(port, device, '2')},
+            },
         .notes =
             "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
             "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
-            "KORDEL_COM2 or ~/.config/kordel/ports.conf.",
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf, which Options > Ports... writes.",
     };
     if (auto status = tessaro::cli::Parse(command, argc, argv))
         return *status;
+    if (!tessaro::MapPortToDevice(port, device)) {
+        std::fprintf(stderr, "tessaro: cannot map %s to %s: %s\n", port.c_str(), device.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
 
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
@@ -60,6 +80,9 @@ int main(int argc, char** argv) {
     tessaro::DesktopWorkbookViewer workbookViewer;
     tessaro::ChartExport chartExport(app.form, workbookViewer);
     app.Start();
+    // After the settings file's choice, which --port overrides for this run.
+    if (!port.empty() && !app.pump.Ending())
+        app.view.SetValue(port == "COM2" ? "optComport(1)" : "optComport(0)", 1);
     if (app.pump.Ending())
         return 0;
     return qt.exec();

@@ -17,6 +17,7 @@ struct LogOptions {
     std::string dt;             // txtInterval
     std::string tmax;           // txttmax
     std::string port = "COM1";  // COM1 to COM9
+    std::string device{};       // --port with a device path: `port` is mapped to it for this run
     bool cook = false;
     std::string cookA = "1";
     std::string cookB = "0";

@@ -101,7 +101,7 @@ TEST(ProgramArgs, HelpAndVersionOfEveryProgram) {
         {{TESSARO_GUI, "--version"}, "tessaro " + kVersion + "\n"},
         {{TESSARO_CLI, "--help"}, "usage: tessaro-cli COMMAND"},
         {{TESSARO_CLI, "--version"}, "tessaro-cli " + kVersion + "\n"},
-        {{TESSARO_CLI, "read", "--help"}, "usage: tessaro-cli read [--port COMn]"},
+        {{TESSARO_CLI, "read", "--help"}, "usage: tessaro-cli read [--port COMn|PATH]"},
         {{TESSARO_CLI, "read", "--version"}, "tessaro-cli " + kVersion + "\n"},
         {{TESSARO_CLI, "log", "-h"}, "usage: tessaro-cli log --dt S --tmax S"},
         {{TESSARO_CLI, "log", "--version"}, "tessaro-cli " + kVersion + "\n"},
@@ -146,6 +146,9 @@ TEST(ProgramArgs, AUsageErrorIsOneLineAndAPointerToHelp) {
     const Row rows[] = {
         {{TESSARO_GUI, "--bogus"}, "tessaro", "unknown option '--bogus'"},
         {{TESSARO_GUI, "file.ini"}, "tessaro", "unexpected argument 'file.ini'"},
+        {{TESSARO_GUI, "--port", "COM3"},
+         "tessaro",
+         "--port takes a port name COM1 or COM2 or a device path, not 'COM3'"},
         {{TESSARO_CLI}, "tessaro-cli", "a command is missing"},
         {{TESSARO_CLI, "write"}, "tessaro-cli", "unknown command 'write'"},
         {{TESSARO_CLI, "--port", "COM1", "read"}, "tessaro-cli", "unknown option '--port'"},
@@ -192,6 +195,18 @@ TEST(ProgramArgs, GoodArgumentsRun) {
                                   {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(log.status, 1) << log.err;
     EXPECT_EQ(log.err, read.err) << "read and log report a port that does not open alike";
+    // A device path for --port is opened as COM1, and the reason names it.
+    for (const auto& args : {std::vector<std::string>{TESSARO_CLI, "read", "--count", "1"},
+                             {TESSARO_CLI, "log", "--dt", "1", "--tmax", "1"}}) {
+        std::vector<std::string> withPath = args;
+        withPath.insert(withPath.begin() + 2, {"--port", "/nonexistent/ttyUSB7"});
+        const Result r = RunProgram(withPath);
+        EXPECT_EQ(r.status, 1) << args[1] << ": " << r.err;
+        EXPECT_EQ(r.err,
+                  "Could not open COM port!\nCOM1 (/nonexistent/ttyUSB7): not found: "
+                  "/nonexistent/ttyUSB7 does not exist (named by KORDEL_COM1)\n")
+            << args[1];
+    }
     const Result sim = RunProgram({TESSARO_SIM, "--silent", "--frames", "1", "--period", "60",
                                    "--seed", "7", "--noise", "0", "--cut", "0"});
     EXPECT_EQ(sim.status, 0) << sim.err;

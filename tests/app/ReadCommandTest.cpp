@@ -162,9 +162,10 @@ TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
         std::string error;
     };
     const Row bad[] = {
-        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9, not 'COM0'"},
-        {{"--port", "COM10"}, "--port takes a port name COM1 to COM9, not 'COM10'"},
-        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9, not 'LPT1'"},
+        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9 or a device path, not 'COM0'"},
+        {{"--port", "COM10"},
+         "--port takes a port name COM1 to COM9 or a device path, not 'COM10'"},
+        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9 or a device path, not 'LPT1'"},
         {{"--count", "0"}, "--count takes a whole number >= 1, not '0'"},
         {{"--count", "2x"}, "--count takes a whole number >= 1, not '2x'"},
         {{"--count"}, "--count needs a value (N)"},
