@@ -66,11 +66,13 @@ void TessaroForm::cmdConnect_Click() {
     const std::string settingsText =
         view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
     if (kordel.OPENCOM(settingsText) == 0) {
+        livePort.Closed();
         // The library's reason (not found, busy, permission denied, ...) below the message.
         view.MsgBoxInformative("Could not open COM port!", kordel.LastErrorText(), vbOKOnly);
         if (pump.Ending())
             return;
     } else {
+        livePort.Opened(settingsText);
         ShowConnection(view, true);
     }
     MultimeterDisplay();
@@ -79,8 +81,22 @@ void TessaroForm::cmdConnect_Click() {
 void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
     DisconnectRequested = 1;
+    livePort.Closed();
     reader.ClosePort();
     ShowConnection(view, false);
+}
+
+std::string TessaroForm::LiveReading() {
+    std::string r;
+    if (!livePort.Away() || livePort.Reopen(kordel, pump)) {
+        r = reader.DecodeReading();
+        if (r.empty() && !pump.Ending())
+            livePort.CheckGone(kordel);
+    }
+    if (pump.Ending())
+        return {};
+    DisplayStatusInfo(r);
+    return r;
 }
 
 void TessaroForm::MultimeterDisplay() {
@@ -88,11 +104,11 @@ void TessaroForm::MultimeterDisplay() {
         pump.DoEvents();
         if (pump.Ending())
             return;
-        std::string r = reader.DecodeReading();
+        std::string r = LiveReading();
         if (pump.Ending())
             return;
-        bool idle = r.empty();
-        DisplayStatusInfo(r);
+        // A pass spent waiting for a device that went away has waited already.
+        bool idle = r.empty() && !livePort.Away();
         const std::string reading = r;
         Cook(r);
         const std::string shown = DisplayValue(r);

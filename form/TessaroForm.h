@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form/LiveObserver.h"
+#include "form/LivePort.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
 
@@ -36,6 +37,8 @@ class TessaroForm {
     int idleWaitMs = 100;
 
     mTessaro reader;  // module mTessaro
+    // The port CONNECT opened, reopened by the live loop when its device comes back.
+    LivePort livePort;
 
     // Form-level fields.
     std::uint8_t DisconnectRequested = 0;
@@ -56,6 +59,11 @@ class TessaroForm {
     void mnuAbout_Click();
     void mnuExit_Click();
     void MultimeterDisplay();
+    // The next reading of the live port, with the connection status set from it: the live loop
+    // and the data logger's waits read through it. When the device went away, the port is
+    // closed and every call waits about a second for it (trying to reopen it every half
+    // second) and gives the empty reading until it is back.
+    std::string LiveReading();
     void DisplayStatusInfo(const std::string& reading);
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);

@@ -30,6 +30,7 @@ public:
     int openResult = 1;
     bool portOpen = false;
     std::vector<std::string> opened;  // every OPENCOM settings text, in order
+    std::vector<std::int64_t> openedAt;  // the virtual time of each
     int closeCount = 0;
     int reads = 0;
     std::deque<int> bytes;
@@ -49,6 +50,7 @@ public:
 
     int OPENCOM(const std::string& settings) override {
         opened.push_back(settings);
+        openedAt.push_back(now);
         portOpen = openResult != 0;
         return openResult;
     }
