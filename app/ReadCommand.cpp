@@ -1,5 +1,6 @@
 // tessaro-cli read: the window's live loop on the console (app/ReadMeter.h).
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,13 +21,16 @@ int RunRead(int argc, char** argv) {
     if (!MapPortToDevice(options.port, options.device)) {
         std::fprintf(stderr, "tessaro-cli read: cannot map %s to %s: %s\n", options.port.c_str(),
                      options.device.c_str(), std::strerror(errno));
-        return 1;
+        return kReadFailed;
     }
 
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
     InstallStopSignals({.hangUp = true});
+    // A reader of the output that goes away (| head -1) is a write error (EPIPE) to be handled
+    // like a stop, not a signal that ends the program with the port open.
+    std::signal(SIGPIPE, SIG_IGN);
     return ReadMeter(options, kordel, stdout, stderr);
 }
 

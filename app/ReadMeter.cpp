@@ -1,5 +1,7 @@
 #include "app/ReadMeter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "app/ConsoleView.h"
@@ -49,8 +51,20 @@ void ReadPrinter::OnLivePass(const LivePass& pass) {
     if (form_.DisconnectRequested == 1)
         return;
     const std::string line = ReadLine(pass, tsv_);
+    errno = 0;
     std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    if (std::fflush(out_) != 0 || std::ferror(out_)) {
+        writeError_ = errno != 0 ? errno : EIO;
+        form_.cmdDisconnect_Click();
+        return;
+    }
+    if (pass.reading.empty()) {
+        if (count_ > 0 && printed_ == 0) {
+            noFrame_ = true;
+            form_.cmdDisconnect_Click();
+        }
+        return;
+    }
     if (count_ > 0 && ++printed_ >= count_)
         form_.cmdDisconnect_Click();
 }
@@ -79,7 +93,16 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
 
     form.cmdConnect_Click();  // returns after DISCONNECT, or at once if the port did not open
-    return view.openFailed ? 1 : 0;
+    if (view.openFailed)
+        return kReadFailed;
+    if (printer.WriteError() == EPIPE)
+        return kReadDone;  // the reader of the pipe has all it wanted (| head -1)
+    if (printer.WriteError() != 0) {
+        std::fprintf(err, "tessaro-cli read: cannot write to standard output: %s\n",
+                     std::strerror(printer.WriteError()));
+        return kReadFailed;
+    }
+    return printer.NoFrame() ? kReadNoFrame : kReadDone;
 }
 
 }  // namespace tessaro

@@ -4,17 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,15 +219,16 @@ TEST(ReadCommand, PrintsEveryFieldOfAFixedDisplay) {
     EXPECT_EQ(cooked.stdoutText, "-.001234\t-.734\t-.734\n");
 }
 
-TEST(ReadCommand, ASilentMeterGivesEmptyReadings) {
+TEST(ReadCommand, ASilentMeterGivesOneEmptyReadingAndStatus3) {
     Sim sim({"--silent"});
     Process tsv(Cli({"--tsv", "--count", "1", "--port", "COM3"}), {"KORDEL_COM3=" + sim.path});
-    ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+    ASSERT_EQ(tsv.Wait(), 3) << tsv.stderrText;
     EXPECT_EQ(tsv.stdoutText, "\t 0\t0\n");
 
-    Process people(Cli({"--count", "1", "--cook", "2", "-1"}), {"KORDEL_COM1=" + sim.path});
-    ASSERT_EQ(people.Wait(), 0) << people.stderrText;
+    Process people(Cli({"--count", "5", "--cook", "2", "-1"}), {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(people.Wait(), 3) << people.stderrText;
     EXPECT_EQ(people.stdoutText, "DISCONNECTED\n");
+    EXPECT_EQ(people.stderrText, "");
 }
 
 TEST(ReadCommand, FindsFramesAmongNoiseAndCutFrames) {
@@ -255,13 +263,128 @@ TEST(ReadCommand, StopsCleanlyOnSignals) {
     EXPECT_EQ(again.Wait(), 0) << again.stderrText;
 }
 
-TEST(ReadCommand, APortThatCannotBeOpened) {
-    Process run(Cli({"--count", "1"}), {"KORDEL_COM1=/nonexistent/tty"});
-    EXPECT_EQ(run.Wait(), 1);
-    EXPECT_EQ(run.stderrText,
-              "Could not open COM port!\nCOM1 (/nonexistent/tty): not found: /nonexistent/tty "
-              "does not exist (named by KORDEL_COM1)\n");
-    EXPECT_EQ(run.stdoutText, "");
+// Every way an open fails, through the command line: the message and the library's reason
+// on standard error, status 1; a port that no live process holds opens.
+TEST(ReadCommand, EveryFailedOpenSaysWhyAndAFreePortOpens) {
+    Sim sim({"--display", "-1.234", "--symbols", "m V DC", "--period", "100"});
+    ASSERT_FALSE(sim.path.empty());
+    const std::string dir = testing::TempDir() + "tessaro-open-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/folder").c_str(), 0755);
+    std::ofstream(dir + "/notes.txt") << "not a port\n";
+
+    struct Scene {
+        std::string path;
+        std::vector<std::string> prefix;  // runs the reader as another user
+        std::unique_ptr<Process> holder;
+        std::vector<std::string> reason{};  // words of the reason; none: it opens
+        std::string skip{};
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Scene&)> set;
+    };
+    auto startHolder = [&](Scene& s) {
+        s.holder = std::make_unique<Process>(Cli({"--port", sim.path}), std::vector<std::string>{});
+        s.holder->ReadLines(1);
+        ASSERT_EQ(s.holder->Lines().size(), 1u) << s.holder->stderrText;
+    };
+    const Row rows[] = {
+        {"missing",
+         [&](Scene& s) {
+             s.path = dir + "/ttyUSB9";
+             s.reason = {"not found: " + s.path + " does not exist"};
+         }},
+        {"a folder",
+         [&](Scene& s) {
+             s.path = dir + "/folder";
+             s.reason = {"not a serial port: " + s.path + " is a folder"};
+         }},
+        {"a regular file",
+         [&](Scene& s) {
+             s.path = dir + "/notes.txt";
+             s.reason = {"not a serial port: " + s.path + " is a regular file"};
+         }},
+        {"no permission, as a user outside the device's group",
+         [&](Scene& s) {
+             s.path = sim.path;
+             const group* dialout = getgrnam("dialout");
+             if (geteuid() != 0 || dialout == nullptr || access("/usr/bin/setpriv", X_OK) != 0) {
+                 s.skip = "needs root, a dialout group and setpriv to read as user nobody";
+                 return;
+             }
+             ASSERT_EQ(chown(s.path.c_str(), 0, dialout->gr_gid), 0);
+             ASSERT_EQ(chmod(s.path.c_str(), 0660), 0);
+             s.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+             s.reason = {"permission denied: " + s.path + " belongs to group dialout",
+                         "sudo usermod -aG dialout $USER", "log in again"};
+         }},
+        {"held by a live reader",
+         [&](Scene& s) {
+             s.path = sim.path;
+             startHolder(s);
+             s.reason = {"busy: held by pid " + std::to_string(s.holder->pid) + " (tessaro-cli)"};
+         }},
+        {"held by a reader killed with SIGKILL",
+         [&](Scene& s) {
+             s.path = sim.path;
+             startHolder(s);
+             kill(s.holder->pid, SIGKILL);
+             EXPECT_EQ(s.holder->Wait(), 128 + SIGKILL);
+         }},
+        {"after a reader's pipe was closed (| head -1)",
+         [&](Scene& s) {
+             s.path = sim.path;
+             startHolder(s);
+             close(s.holder->out);
+             s.holder->out = -1;
+             EXPECT_EQ(s.holder->Wait(), 0) << "a closed pipe ends the reading as done";
+             EXPECT_EQ(s.holder->stderrText, "");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scene scene;
+        row.set(scene);
+        if (!scene.skip.empty()) {
+            std::cout << "[ SKIPPED  ] " << row.name << ": " << scene.skip << "\n";
+            continue;
+        }
+        std::vector<std::string> args = scene.prefix;
+        for (const std::string& word : Cli({"--port", scene.path, "--count", "1"}))
+            args.push_back(word);
+        Process run(args, {});
+        const int status = run.Wait();
+        if (scene.reason.empty()) {
+            EXPECT_EQ(status, 0) << run.stderrText;
+            EXPECT_EQ(run.stdoutText, "-.001234 V DC\n");
+            EXPECT_EQ(run.stderrText, "");
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(run.stdoutText, "");
+        const std::string first = "Could not open COM port!\nCOM1 (" + scene.path + "): ";
+        EXPECT_EQ(run.stderrText.rfind(first, 0), 0u) << run.stderrText;
+        EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 2)
+            << run.stderrText;
+        for (const std::string& words : scene.reason)
+            EXPECT_NE(run.stderrText.find(words), std::string::npos)
+                << "\"" << words << "\" in " << run.stderrText;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ReadCommand, AnOutputThatCannotBeWrittenSaysSoAndExits1) {
+    Sim sim({"--display", "-1.234", "--period", "100"});
+    Process full(
+        {"/bin/sh", "-c", std::string("exec \"$0\" read --count 3 > /dev/full"), TESSARO_CLI},
+        {"KORDEL_COM1=" + sim.path});
+    EXPECT_EQ(full.Wait(), 1);
+    EXPECT_EQ(full.stderrText,
+              "tessaro-cli read: cannot write to standard output: No space left on device\n");
+    // The port was closed: the next reader opens it.
+    Process again(Cli({"--count", "1"}), {"KORDEL_COM1=" + sim.path});
+    EXPECT_EQ(again.Wait(), 0) << again.stderrText;
 }
 
 // Captured streams, replayed into a pseudo-terminal at the pace they were recorded with.
@@ -327,6 +450,7 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
         const char* file;
         std::vector<std::string> args;
         std::string expected;
+        int lines = 0;  // without --count: stopped (SIGTERM) after this many lines
     };
     const Case cases[] = {
         // 04.99 V DC, starting mid-frame.
@@ -335,11 +459,13 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
          "04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n"},
         {"vc820_linux_5v_nosw.tsv", {"--count", "2"}, "4.99 V DC\n4.99 V DC\n"},
         // Falling mV DC readings, then the cable is pulled in the middle of a frame: the cut
-        // frame (its last bytes damaged, then silence) gives no value, only the empty reading.
+        // frame (its last bytes damaged, then silence) gives no value, only the empty reading,
+        // and the reading goes on (a count would wait for frames).
         {"vc820_linux_remove_from_usb_pin9.tsv",
-         {"--tsv", "--count", "5"},
+         {"--tsv"},
          "-.0145\t-.0145\t-.0145\n-.0146\t-.0146\t-.0146\n-.0147\t-.0147\t-.0147\n"
-         "\t 0\t0\n\t 0\t0\n"},
+         "\t 0\t0\n\t 0\t0\n",
+         5},
         // 0.001 V AC from another meter.
         {"v_and_a_va18b_cable_ir_serial_usb.tsv", {"--count", "2"}, ".001 V AC\n.001 V AC\n"},
     };
@@ -347,8 +473,12 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
         Replay replay(std::string(TESSARO_FIXTURES_DIR) + "/streams/" + c.file);
         ASSERT_FALSE(replay.path.empty());
         Process run(Cli(c.args), {"KORDEL_COM1=" + replay.path});
+        if (c.lines > 0) {
+            run.ReadLines(c.lines);
+            kill(run.pid, SIGTERM);
+        }
         EXPECT_EQ(run.Wait(), 0) << c.file << ": " << run.stderrText;
-        EXPECT_EQ(run.stdoutText, c.expected) << c.file;
+        EXPECT_EQ(run.stdoutText.substr(0, c.expected.size()), c.expected) << c.file;
     }
 }
 
