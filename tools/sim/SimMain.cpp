@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
             SendByte(master, byte);
             deadline = Add(deadline, kByteNanos);
         }
+        // A frame slot without bytes (a silent meter) is waited out too, so that the loop keeps
+        // the meter's pace instead of running through the slots at once.
+        if (bytes.empty() && !SleepUntil(slot))
+            break;
         if (!tessaro::StopRequested() && index + 1 == frameLimit)
             SleepUntil(deadline);
     }
