@@ -374,6 +374,26 @@ TEST(ReadCommand, EveryFailedOpenSaysWhyAndAFreePortOpens) {
     std::filesystem::remove_all(dir);
 }
 
+// The meter unplugged during the reading and plugged in again under the same link: DISCONNECTED
+// lines meanwhile, then the frames again, without a restart; --count counts frame lines only.
+TEST(ReadCommand, ReadsOnWhenTheMeterIsPluggedInAgain) {
+    const std::string link = testing::TempDir() + "tessaro-unplug-" + std::to_string(getpid());
+    Sim sim({"--link", link, "--display", "-1.234", "--symbols", "m V DC", "--period", "100",
+             "--unplug-after", "1", "--replug-after", "1.5"});
+    ASSERT_FALSE(sim.path.empty());
+    Process run(Cli({"--port", link, "--count", "20"}), {});
+    EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText, "");
+    const auto lines = run.Lines();
+    const auto gap = std::find(lines.begin(), lines.end(), "DISCONNECTED");
+    ASSERT_NE(gap, lines.end()) << run.stdoutText;
+    EXPECT_GT(gap - lines.begin(), 3) << "frames before the unplug";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "-.001234 V DC"), 20) << run.stdoutText;
+    EXPECT_EQ(lines.back(), "-.001234 V DC");
+    for (const auto& line : lines)
+        EXPECT_TRUE(line == "-.001234 V DC" || line == "DISCONNECTED") << line;
+}
+
 TEST(ReadCommand, AnOutputThatCannotBeWrittenSaysSoAndExits1) {
     Sim sim({"--display", "-1.234", "--period", "100"});
     Process full(

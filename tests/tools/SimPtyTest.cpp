@@ -123,9 +123,54 @@ TEST(TessaroSim, LinksItsSlaveAndRemovesTheLink) {
     rmdir(dir);
 }
 
+// Waits up to 5 s for the link to lead somewhere (or, with `gone`, nowhere); its target.
+std::string WaitForLink(const std::string& link, bool gone = false) {
+    for (int i = 0; i < 500; ++i) {
+        char target[256] = {};
+        const bool there = readlink(link.c_str(), target, sizeof target - 1) > 0;
+        if (there != gone)
+            return target;
+        usleep(10000);
+    }
+    return "(timed out)";
+}
+
+TEST(TessaroSim, UnpluggedAndPluggedInAgainUnderTheSameLink) {
+    char dir[] = "/tmp/tessaro-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/meter";
+    Sim sim({"--link", link, "--display", "1.234", "--symbols", "V DC", "--period", "80",
+             "--unplug-after", "0.5", "--replug-after", "0.7"});
+    ASSERT_EQ(WaitForLink(link), sim.path);
+    const int before = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(ReadFrame(before).size(), 14u);
+
+    // Unplugged: the link goes, and the open slave hangs up as on a pulled cable.
+    EXPECT_EQ(WaitForLink(link, true), "");
+    pollfd p{before, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_NE(p.revents & POLLHUP, 0);
+    close(before);
+
+    // Plugged in again: a new pseudo-terminal under the same link, sending frames.
+    const std::string again = WaitForLink(link);
+    ASSERT_EQ(again.rfind("/dev/pts/", 0), 0u) << again;
+    const int after = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(ReadFrame(after).size(), 14u);
+    close(after);
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link goes at exit";
+    rmdir(dir);
+}
+
 TEST(TessaroSim, RejectsBadOptions) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"--display", "12.3"}, {"--period", "10"}, {"--bogus"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--display", "12.3"},
+                                          {"--period", "10"},
+                                          {"--bogus"},
+                                          {"--unplug-after", "-1"},
+                                          {"--replug-after", "1"}}) {
         Sim sim(args);
         int status = 0;
         waitpid(sim.pid, &status, 0);

@@ -2,7 +2,9 @@
 // link a fixed path to it), then sends 14-byte display frames at the meter's pace: one byte
 // every 4.17 ms (ten bits at 2400 baud), one frame per period. While no program has the slave
 // open, the frames go nowhere, as on a cable nobody listens to; a reader that closes and opens
-// the port again gets the frames sent from then on.
+// the port again gets the frames sent from then on. It can also be unplugged for a while: the
+// link goes and the pseudo-terminal closes (its reader sees the hang-up of a pulled cable), then
+// a new pseudo-terminal comes under the same link.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -74,15 +76,91 @@ void SendByte(int master, std::uint8_t byte) {
     }
 }
 
+// A number of seconds >= 0, fractions allowed ("1.5").
+tessaro::cli::Take SecondsValue(double& into) {
+    return [&into](const std::vector<std::string>& values) {
+        const std::string& text = values.at(0);
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(text.c_str(), &end);
+        if (errno != 0 || end == text.c_str() || *end != '\0' || !(value >= 0) || value > 1e9)
+            return "takes a number of seconds >= 0, not '" + text + "'";
+        into = value;
+        return std::string();
+    };
+}
+
+// The simulator's end of the cable: the master side of a pseudo-terminal, and the link to its
+// slave when one was asked for.
+struct Plug {
+    std::string link;
+    int master = -1;
+    std::string slavePath;
+
+    // A new pseudo-terminal at the meter's line settings, linked; false with a message on
+    // standard error.
+    bool PlugIn() {
+        int slave = -1;
+        termios raw{};
+        cfmakeraw(&raw);
+        cfsetispeed(&raw, B2400);
+        cfsetospeed(&raw, B2400);
+        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            std::fprintf(stderr, "tessaro-sim: cannot open a pseudo-terminal: %s\n",
+                         std::strerror(errno));
+            return false;
+        }
+        slavePath = ttyname(slave) != nullptr ? ttyname(slave) : "";
+        // The simulator keeps only the master: the slave is the reader's.
+        close(slave);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        if (link.empty())
+            return true;
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "tessaro-sim: %s exists and is not a symbolic link\n",
+                         link.c_str());
+            return false;
+        }
+        std::string temporary = link + ".tmp" + std::to_string(getpid());
+        unlink(temporary.c_str());
+        if (symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
+            rename(temporary.c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "tessaro-sim: cannot link %s: %s\n", link.c_str(),
+                         std::strerror(errno));
+            unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // Removes the link (when it still leads to this slave) and closes the master: a reader of
+    // the slave sees a hang-up, as when the cable is pulled.
+    void Unplug() {
+        if (!link.empty()) {
+            char target[4096];
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath)
+                unlink(link.c_str());
+        }
+        if (master >= 0)
+            close(master);
+        master = -1;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace cli = tessaro::cli;
     using Mode = tessaro::sim::Options::Mode;
     tessaro::sim::Options options;
-    std::string link;
+    Plug plug;
+    std::string& link = plug.link;
     long periodMs = 300;
     long frameLimit = -1;
+    double unplugAfter = -1;  // seconds after the start; -1: never
+    double replugAfter = -1;  // seconds after the unplug; -1: stays unplugged
     auto mode = [&options](Mode m, std::string* lcd = nullptr) -> cli::Take {
         return [&options, m, lcd](const std::vector<std::string>& values) {
             options.mode = m;
@@ -139,11 +217,25 @@ int main(int argc, char** argv) {
                  .values = {"N"},
                  .help = "seed of the noise and cut lengths (default 1)",
                  .take = cli::WholeNumber(options.seed, 0)},
+                {.name = "unplug-after",
+                 .values = {"S"},
+                 .help = "S seconds after the start, unplug the meter: remove the link and\n"
+                         "close the pseudo-terminal (its reader sees a hang-up)",
+                 .take = SecondsValue(unplugAfter)},
+                {.name = "replug-after",
+                 .values = {"S"},
+                 .help = "S seconds after the unplug, plug it in again: a new pseudo-terminal\n"
+                         "under the same link, its path printed on a line of its own",
+                 .take = SecondsValue(replugAfter)},
             },
-        .notes = "--display, --demo and --silent choose what is sent; the last one given counts.",
+        .notes =
+            "--display, --demo and --silent choose what is sent; the last one given counts.\n"
+            "Fractions of seconds are allowed: --unplug-after 1.5.",
     };
     if (auto status = cli::Parse(command, argc, argv))
         return *status;
+    if (replugAfter >= 0 && unplugAfter < 0)
+        return cli::UsageError(command, "--replug-after needs --unplug-after");
 
     std::unique_ptr<tessaro::sim::FrameSource> source;
     try {
@@ -152,37 +244,9 @@ int main(int argc, char** argv) {
         return cli::UsageError(command, e.what());
     }
 
-    int master = -1, slave = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetispeed(&raw, B2400);
-    cfsetospeed(&raw, B2400);
-    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
-        std::fprintf(stderr, "tessaro-sim: cannot open a pseudo-terminal: %s\n",
-                     std::strerror(errno));
+    if (!plug.PlugIn()) {
+        plug.Unplug();
         return 1;
-    }
-    std::string slavePath = ttyname(slave) != nullptr ? ttyname(slave) : "";
-    // The simulator keeps only the master: the slave is the reader's.
-    close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-    if (!link.empty()) {
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "tessaro-sim: %s exists and is not a symbolic link\n",
-                         link.c_str());
-            return 1;
-        }
-        std::string temporary = link + ".tmp" + std::to_string(getpid());
-        unlink(temporary.c_str());
-        if (symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
-            rename(temporary.c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "tessaro-sim: cannot link %s: %s\n", link.c_str(),
-                         std::strerror(errno));
-            unlink(temporary.c_str());
-            return 1;
-        }
     }
 
     // SIGINT and SIGTERM end the frames (a sleep returns early); a hang-up of the terminal that
@@ -191,11 +255,32 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("%s\n", slavePath.c_str());
+    std::printf("%s\n", plug.slavePath.c_str());
     std::fflush(stdout);
 
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
+    // Unplugged and plugged in again at their times, looked at before every byte; meanwhile the
+    // frames go on being made at their pace and go nowhere.
+    bool unplugged = false, replugged = false;
+    auto followThePlug = [&] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double elapsed = Seconds(start, now);
+        if (!unplugged && unplugAfter >= 0 && elapsed >= unplugAfter) {
+            unplugged = true;
+            plug.Unplug();
+        }
+        if (unplugged && !replugged && replugAfter >= 0 && elapsed >= unplugAfter + replugAfter) {
+            replugged = true;
+            if (!plug.PlugIn())
+                return false;
+            std::printf("%s\n", plug.slavePath.c_str());
+            std::fflush(stdout);
+        }
+        return true;
+    };
+    int status = 0;
     for (long index = 0; !tessaro::StopRequested() && (frameLimit < 0 || index < frameLimit);
          ++index) {
         timespec slot = Add(start, 0);
@@ -207,13 +292,22 @@ int main(int argc, char** argv) {
         for (std::uint8_t byte : bytes) {
             if (!SleepUntil(deadline))
                 break;
-            SendByte(master, byte);
+            if (!followThePlug()) {
+                status = 1;
+                break;
+            }
+            if (plug.master >= 0)
+                SendByte(plug.master, byte);
             deadline = Add(deadline, kByteNanos);
         }
+        if (status != 0)
+            break;
         // A frame slot without bytes (a silent meter) is waited out too, so that the loop keeps
         // the meter's pace instead of running through the slots at once.
-        if (bytes.empty() && !SleepUntil(slot))
+        if (bytes.empty() && (!SleepUntil(slot) || !followThePlug())) {
+            status = tessaro::StopRequested() ? 0 : 1;
             break;
+        }
         if (!tessaro::StopRequested() && index + 1 == frameLimit)
             SleepUntil(deadline);
     }
@@ -224,12 +318,6 @@ int main(int argc, char** argv) {
         SleepUntil(Add(linger, 200000000L));
     }
 
-    if (!link.empty()) {
-        char target[4096];
-        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath)
-            unlink(link.c_str());
-    }
-    close(master);
-    return 0;
+    plug.Unplug();
+    return status;
 }
