@@ -120,7 +120,7 @@ TEST(DeviceReturn, ARunningSeriesKeepsItsSamplesAndGoesOnAcrossTheGap) {
         EXPECT_EQ(lines[i].substr(lines[i].find('\t')), "\t 192.3") << lines[i];
     double previous = -1;
     for (const std::string& line : lines) {
-        const double stamp = LeadingNumber(line);
+        const double stamp = LeadingNumber(line.substr(0, line.find('\t')));
         EXPECT_GT(stamp, previous + 0.9) << line;
         previous = stamp;
     }
