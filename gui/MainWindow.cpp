@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "form/TessaroForm.h"
+#include "gui/PortsDialog.h"
 
 namespace tessaro {
 
@@ -180,6 +181,8 @@ frmTessaro::frmTessaro() {
     mnuDecSeparatorIsComma =
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
+    mnuPorts = MakeItem(mnuOptions, "mnuPorts", "Ports...");
+    connect(mnuPorts, &QAction::triggered, this, [this] { ShowPortsDialog(); });
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
 
     client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
@@ -220,6 +223,19 @@ void frmTessaro::Bind(TessaroForm& form) {
         f->mnuDecSeparatorIsComma_Click();
     });
     connect(mnuAbout, &QAction::triggered, this, [f] { f->mnuAbout_Click(); });
+}
+
+void frmTessaro::ShowPortsDialog() {
+    // One at a time: an open one comes to the front. A new one lists the ports as they are
+    // now, and goes when it is closed.
+    if (auto* open = findChild<PortsDialog*>("PortsDialog", Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new PortsDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void frmTessaro::closeEvent(QCloseEvent* event) {

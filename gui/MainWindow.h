@@ -91,12 +91,15 @@ class frmTessaro : public QMainWindow {
     QAction* mnuCreateEXCELdiagram;
     QMenu* mnuOptions;
     QAction* mnuDecSeparatorIsComma;
+    QAction* mnuPorts;  // Options > Ports...: which devices COM1 and COM2 are (PortsDialog)
     QAction* mnuAbout;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void ShowPortsDialog();
+
     TessaroForm* form_ = nullptr;
     bool ending_ = false;
     WindowDestroyedFilter destroyedFilter_{*this};

@@ -145,6 +145,7 @@ class frmTessaroTest : public QObject {
             {f.mnuViewClipboard, "View clipboard", QKeySequence(Qt::Key_F5)},
             {f.mnuCreateEXCELdiagram, "Create Excel diagram", QKeySequence(Qt::Key_F6)},
             {f.mnuDecSeparatorIsComma, "Decimal point = comma", {}},
+            {f.mnuPorts, "Ports...", {}},
             {f.mnuAbout, "About...", {}},
         };
         for (const Item& item : items) {
@@ -159,7 +160,8 @@ class frmTessaroTest : public QObject {
         QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
-        QCOMPARE(f.mnuOptions->actions(), (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuAbout}));
+        QCOMPARE(f.mnuOptions->actions(),
+                 (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuPorts, f.mnuAbout}));
     }
 
     void connectShowsTheMeterAndDisconnectEndsTheLoop() {
