@@ -6,8 +6,9 @@ namespace tessaro {
 namespace {
 
 constexpr const char* kPortHelp =
-    "the port, COM1 to COM9 (default COM1; KORDEL_COMn or ports.conf names\n"
-    "its device), or a device path such as /dev/ttyUSB0 (opened as COM1)";
+    "the port, COM1 to COM9 (default COM1; KORDEL_COMn or\n"
+    "ports.conf names its device), or a device path such as\n"
+    "/dev/ttyUSB0 (opened as COM1)";
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
 
@@ -28,7 +29,8 @@ cli::Command ReadCommandLine(ReadOptions& o) {
         .program = "tessaro-cli read",
         .about =
             "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
-            "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
+            "per frame, until N frame lines are printed or SIGINT, SIGTERM or SIGHUP arrives.\n"
+            "A meter unplugged meanwhile is read on when it is back.",
         .options =
             {
                 {.name = "port",
@@ -37,7 +39,8 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                  .take = PortOrDevice(o.port, o.device)},
                 {.name = "count",
                  .values = {"N"},
-                 .help = "stop after N readings (N >= 1); without it, read until stopped",
+                 .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
+                         "count); without it, read until stopped",
                  .take = cli::WholeNumber(o.count, 1)},
                 {.name = "cook",
                  .values = {"A", "B"},
@@ -49,7 +52,10 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.",
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.\n"
+            "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
+            "did not open (the reason follows on standard error) or the output could not be\n"
+            "written; 2 a usage error; 3 with --count, no frame came at all.",
     };
 }
 
