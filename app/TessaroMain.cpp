@@ -5,15 +5,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QString>
 
 #include "app/KordelLibrary.h"
 #include "form/ChartExport.h"
-#include "logger/FormSettings.h"
+#include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
 #include "gui/TessaroApp.h"
+#include "logger/FormSettings.h"
 
 namespace {
 
@@ -49,6 +51,9 @@ void CloseOnSignals(QWidget& window) {
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
+    QApplication::setWindowIcon(tessaro::TessaroIcon());
+    // Ties the window to its menu entry (the task bar's icon under Wayland).
+    QGuiApplication::setDesktopFileName("org.example.tessaro");
 
     // A library that cannot be bound (at the first CONNECT) ends the program after this box.
     tessaro::KordelLibrary kordel([](const std::string& message) {

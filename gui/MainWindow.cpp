@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "form/TessaroForm.h"
+#include "gui/AppIcon.h"
 
 namespace tessaro {
 
@@ -181,6 +182,8 @@ frmTessaro::frmTessaro() {
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+
+    setWindowIcon(TessaroIcon());
 
     client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
     setFixedSize(sizeHint());
