@@ -6,8 +6,10 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "form/TessaroForm.h"
 #include "gui/AppIcon.h"
@@ -162,34 +164,76 @@ frmTessaro::frmTessaro() {
 
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
-    mnuFile = bar->addMenu("File");
+    // Each caption's '&' marks its Alt mnemonic (Alt+F opens File); the caption shown, and the
+    // one the view reads, is the designed text without it.
+    mnuFile = bar->addMenu("&File");
     mnuFile->setObjectName("mnuFile");
-    mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
-    mnuCopy = bar->addMenu("Copy");
+    mnuExit = MakeItem(mnuFile, "mnuExit", "E&xit");
+    mnuCopy = bar->addMenu("&Copy");
     mnuCopy->setObjectName("mnuCopy");
-    mnuCopyActualvalue = MakeItem(mnuCopy, "mnuCopyActualvalue", "Copy actual value", Qt::Key_F2);
-    mnuCopyLoggedData = MakeItem(mnuCopy, "mnuCopyLoggedData", "Copy logged data", Qt::Key_F3);
+    mnuCopyActualvalue = MakeItem(mnuCopy, "mnuCopyActualvalue", "Copy &actual value", Qt::Key_F2);
+    mnuCopyLoggedData = MakeItem(mnuCopy, "mnuCopyLoggedData", "Copy &logged data", Qt::Key_F3);
     mnuCopyAddActual =
-        MakeItem(mnuCopy, "mnuCopyAddActual", "Add actual value to clipboard", Qt::Key_F4);
-    mnuSpecial = bar->addMenu("Special");
+        MakeItem(mnuCopy, "mnuCopyAddActual", "A&dd actual value to clipboard", Qt::Key_F4);
+    mnuSpecial = bar->addMenu("&Special");
     mnuSpecial->setObjectName("mnuSpecial");
-    mnuViewClipboard = MakeItem(mnuSpecial, "mnuViewClipboard", "View clipboard", Qt::Key_F5);
+    mnuViewClipboard = MakeItem(mnuSpecial, "mnuViewClipboard", "&View clipboard", Qt::Key_F5);
     mnuCreateEXCELdiagram =
-        MakeItem(mnuSpecial, "mnuCreateEXCELdiagram", "Create Excel diagram", Qt::Key_F6);
-    mnuOptions = bar->addMenu("Options");
+        MakeItem(mnuSpecial, "mnuCreateEXCELdiagram", "Create &Excel diagram", Qt::Key_F6);
+    mnuOptions = bar->addMenu("&Options");
     mnuOptions->setObjectName("mnuOptions");
     mnuDecSeparatorIsComma =
-        MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
+        MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "&Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
-    mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+    mnuAbout = MakeItem(mnuOptions, "mnuAbout", "&About...");
+
+    // Tab goes through the frames as they are laid out: CONNECTION from top to bottom, then
+    // DATA LOGGER's fields, its buttons, and the correction.
+    QWidget* tabOrder[] = {cmdConnect, cmdDisconnect, optComport[0], optComport[1],
+                           txtLink,    txtInterval,   txttmax,       cmdStart,
+                           cmdStop,    chkCook,       txtCookA,      txtCookB};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     setWindowIcon(TessaroIcon());
 
-    client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
-    setFixedSize(sizeHint());
+    // The designed size is the default and the least; a larger window gives the room to the
+    // display (Frame1 and lblValue grow), while CONNECTION keeps to the right edge and the
+    // logger's frames to the bottom, DATA LOGGER as wide as the window.
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblValue)})
+        stretch_.push_back({w, w->geometry(), Grow::Width | Grow::Height});
+    stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
+    stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
+    stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
+    designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
+    client->setMinimumSize(designedClient_);
+    client->installEventFilter(this);
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
 
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->installNativeEventFilter(&destroyedFilter_);
+}
+
+bool frmTessaro::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == centralWidget()) {
+        const QSize size = centralWidget()->size();
+        const int dx = std::max(0, size.width() - designedClient_.width());
+        const int dy = std::max(0, size.height() - designedClient_.height());
+        for (const Stretch& s : stretch_) {
+            QRect r = s.designed;
+            if (s.grow & Grow::Right)
+                r.translate(dx, 0);
+            if (s.grow & Grow::Down)
+                r.translate(0, dy);
+            if (s.grow & Grow::Width)
+                r.setWidth(r.width() + dx);
+            if (s.grow & Grow::Height)
+                r.setHeight(r.height() + dy);
+            s.widget->setGeometry(r);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 frmTessaro::~frmTessaro() {

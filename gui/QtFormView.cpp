@@ -12,8 +12,8 @@
 #include <QRadioButton>
 
 #include "gui/ClipboardViewer.h"
-#include "gui/QtEventPump.h"
 #include "gui/MainWindow.h"
+#include "gui/QtEventPump.h"
 
 namespace tessaro {
 
@@ -21,6 +21,18 @@ namespace {
 
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A menu caption as shown: without the '&' that marks its Alt mnemonic ("&&" is one '&').
+QString VisibleCaption(const QString& caption) {
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
 }
 
 constexpr std::string_view kByteMonitor = "txtLink";
@@ -68,9 +80,9 @@ std::string QtFormView::Text(std::string_view control) const {
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
         text = g->title();
     } else if (auto* a = qobject_cast<QAction*>(o)) {
-        text = a->text();
+        text = VisibleCaption(a->text());
     } else if (auto* m = qobject_cast<QMenu*>(o)) {
-        text = m->title();
+        text = VisibleCaption(m->title());
     }
     return text.toStdString();
 }

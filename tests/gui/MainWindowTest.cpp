@@ -6,18 +6,20 @@
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
-#include "gui/ClipboardViewer.h"
 #include "form/TessaroForm.h"
+#include "gui/ClipboardViewer.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -47,6 +49,11 @@ void Soon(std::function<void()> action, int ms = 0) {
 
 QRect Twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A menu caption as shown, without the '&' of its mnemonic.
+QString Shown(QString caption) {
+    return caption.remove(QRegularExpression("&(?=.)"));
 }
 
 }  // namespace
@@ -143,18 +150,86 @@ class frmTessaroTest : public QObject {
             {f.mnuAbout, "About...", {}},
         };
         for (const Item& item : items) {
-            QCOMPARE(item.action->text(), item.caption);
+            QCOMPARE(Shown(item.action->text()), item.caption);
+            QCOMPARE(QString::fromStdString(w.view.Text(item.action->objectName().toStdString())),
+                     item.caption);
             QCOMPARE(item.action->shortcut(), item.key);
         }
         QVERIFY(f.mnuDecSeparatorIsComma->isCheckable());
         QVERIFY(!f.mnuDecSeparatorIsComma->isChecked());
         QStringList menus;
-        for (QAction* a : f.menuBar()->actions())
-            menus << a->text();
+        QList<QKeySequence> altKeys;
+        for (QAction* a : f.menuBar()->actions()) {
+            menus << Shown(a->text());
+            altKeys << QKeySequence::mnemonic(a->text());
+        }
         QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
+        QCOMPARE(altKeys, (QList<QKeySequence>{QKeySequence("Alt+F"), QKeySequence("Alt+C"),
+                                               QKeySequence("Alt+S"), QKeySequence("Alt+O")}));
+        QCOMPARE(w.view.Text("mnuFile"), std::string("File"));
+        // Inside each menu every item has its own mnemonic letter.
+        for (QMenu* menu : {f.mnuFile, f.mnuCopy, f.mnuSpecial, f.mnuOptions}) {
+            QSet<QKeySequence> letters;
+            for (QAction* a : menu->actions()) {
+                QVERIFY2(!QKeySequence::mnemonic(a->text()).isEmpty(), qPrintable(a->text()));
+                letters.insert(QKeySequence::mnemonic(a->text()));
+            }
+            QCOMPARE(letters.size(), menu->actions().size());
+        }
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
         QCOMPARE(f.mnuOptions->actions(), (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuAbout}));
+    }
+
+    // The icon in every rendered size; Tab follows the frames as laid out.
+    void iconAndTabOrder() {
+        Window w;
+        frmTessaro& f = w.window;
+        QCOMPARE(f.windowIcon().availableSizes(),
+                 (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        const QList<QWidget*> expected{f.cmdConnect,    f.cmdDisconnect, f.optComport[0],
+                                       f.optComport[1], f.txtLink,       f.txtInterval,
+                                       f.txttmax,       f.cmdStart,      f.cmdStop,
+                                       f.chkCook,       f.txtCookA,      f.txtCookB};
+        QList<QWidget*> chain;
+        for (QWidget* next = f.cmdConnect; chain.size() < expected.size() * 2;
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && f.isAncestorOf(next))
+                chain << next;
+            if (next->nextInFocusChain() == f.cmdConnect)
+                break;
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    // A larger window gives its room to the display; CONNECTION keeps to the right edge and the
+    // logger frames to the bottom. Back at the designed size every place is as designed.
+    void windowGrowsWithTheDisplayAndKeepsTheDesignedSizeAsDefault() {
+        Window w;
+        frmTessaro& f = w.window;
+        const QSize designed = f.size();
+        QCOMPARE(f.centralWidget()->size(), QSize(629, 353));
+        QCOMPARE(f.minimumSize(), designed);
+        QVERIFY(f.maximumSize().width() > designed.width());
+
+        f.resize(designed + QSize(300, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.centralWidget()->size(), QSize(929, 553));
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.lblValue->geometry(), Twips(120, 240, 6855, 1575).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415).translated(300, 0));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535).adjusted(0, 200, 300, 200));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935).translated(300, 200));
+        QCOMPARE(f.cmdConnect->geometry(), Twips(240, 720, 1455, 375));  // inside its frame
+        QVERIFY(!f.Frame1->geometry().intersects(f.Frame2->geometry()));
+        QVERIFY(f.centralWidget()->rect().contains(f.Frame3->geometry()));
+
+        f.resize(designed);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935));
     }
 
     void connectShowsTheMeterAndDisconnectEndsTheLoop() {
