@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include "form/ChartExport.h"
 #include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
+#include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 
@@ -49,6 +52,11 @@ void CloseOnSignals(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Just before the window system is needed: without a display Qt would abort.
+    if (!tessaro::HasDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", tessaro::kNoDisplayMessage);
+        return 1;
+    }
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
     QApplication::setWindowIcon(tessaro::TessaroIcon());
