@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: packages already present are left as they are.
+#   scripts/install-deps.sh              what the build and the tests need
+#   scripts/install-deps.sh package      also what scripts/package.sh needs (.deb, lintian)
+#   scripts/install-deps.sh screenshot   also what scripts/screenshot.sh needs
 set -euo pipefail
 
 packages=(
@@ -13,11 +16,22 @@ packages=(
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
   fonts-liberation xvfb xauth unzip
+  # the manual pages and the icon's PNG sizes; checks of the desktop entry and the metainfo
+  scdoc librsvg2-bin desktop-file-utils appstream
   # number-rule tests under a decimal-comma locale
   locales
   # the Windows build of the library
   g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
 )
+for extra in "$@"; do
+  case "$extra" in
+    # cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check
+    package) packages+=(dpkg-dev file lintian) ;;
+    # a click on CONNECT under Xvfb, and the picture of the window
+    screenshot) packages+=(xdotool imagemagick) ;;
+    *) echo "install-deps.sh: unknown group $extra (package, screenshot)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
