@@ -25,8 +25,9 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    # cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check
-    package) packages+=(dpkg-dev file lintian) ;;
+    # cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check,
+    # and man to read the installed pages
+    package) packages+=(dpkg-dev file lintian man-db) ;;
     # a click on CONNECT under Xvfb, and the picture of the window
     screenshot) packages+=(xdotool imagemagick) ;;
     *) echo "install-deps.sh: unknown group $extra (package, screenshot)" >&2; exit 2 ;;

@@ -37,9 +37,17 @@ lintian --fail-on error "$deb"
 echo "lintian: no errors"
 
 echo "== apt-get install ./$deb"
+# Whether an overlay over / can be mounted in a private mount namespace here.
 isolated() {
-  [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null &&
-    unshare -m --propagation private true 2>/dev/null && grep -qw overlay /proc/filesystems
+  [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null || return 1
+  local probe status=0
+  probe="$(mktemp -d)"
+  unshare -m --propagation private sh -c '
+    mount -t tmpfs tmpfs "$1" && mkdir "$1/u" "$1/w" "$1/m" &&
+      mount -t overlay overlay -o "lowerdir=/,upperdir=$1/u,workdir=$1/w" "$1/m"' probe "$probe" \
+    2>/dev/null || status=1
+  rmdir "$probe"
+  return "$status"
 }
 if ! isolated; then
   echo "(simulated: an install in a copy of the system needs root, unshare and overlayfs)"
@@ -57,9 +65,10 @@ mkdir "$layers/upper" "$layers/work" "$layers/merged"
 mount -t overlay overlay -o "lowerdir=/,upperdir=$layers/upper,workdir=$layers/work" \
   "$layers/merged"
 for d in proc sys dev; do mount --rbind "/$d" "$layers/merged/$d"; done
-mkdir -p "$layers/merged$root" "$layers/merged/tmp"
-mount --bind "$root" "$layers/merged$root"
+mkdir -p "$layers/merged/tmp"
 mount -t tmpfs tmpfs "$layers/merged/tmp"
+mkdir -p "$layers/merged$root"
+mount --bind "$root" "$layers/merged$root"
 chroot "$layers/merged" /bin/bash -euo pipefail -c '
   cd "$1"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./$2" \
