@@ -6,5 +6,6 @@ namespace tessaro {
 
 int RunRead(int argc, char** argv);  // ReadCommand.cpp
 int RunLog(int argc, char** argv);   // LogCommand.cpp
+int RunPorts(int argc, char** argv);  // PortsCommand.cpp
 
 }  // namespace tessaro

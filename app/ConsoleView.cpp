@@ -1,31 +1,32 @@
 #include "app/ConsoleView.h"
 
-#include <signal.h>
 #include <time.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/StopSignals.h"
+#include "form/ControlOrder.h"
 #include "form/TessaroForm.h"
 
 namespace tessaro {
-namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnStopSignal(int) {
-    gInterrupted = 1;
+void ConsoleView::Require(std::string_view control) {
+    if (frmTessaroControls().Has(control))
+        return;
+    std::fprintf(stderr, "ConsoleView: the main window has no control named \"%.*s\"\n",
+                 static_cast<int>(control.size()), control.data());
+    std::abort();
 }
 
-}  // namespace
-
 std::string ConsoleView::Text(std::string_view control) const {
+    Require(control);
     auto it = texts_.find(control);
     return it == texts_.end() ? std::string() : it->second;
 }
 
 void ConsoleView::SetText(std::string_view control, std::string_view text) {
+    Require(control);
     auto& slot = texts_[std::string(control)];
     if (slot == text)
         return;
@@ -39,11 +40,13 @@ void ConsoleView::SetText(std::string_view control, std::string_view text) {
 }
 
 int ConsoleView::Value(std::string_view control) const {
+    Require(control);
     auto it = values_.find(control);
     return it == values_.end() ? 0 : it->second;
 }
 
 void ConsoleView::SetValue(std::string_view control, int value) {
+    Require(control);
     auto& slot = values_[std::string(control)];
     bool changed = slot != value;
     slot = value;
@@ -67,21 +70,8 @@ void ConsoleView::EndProgram() {
         pump->SetEnding();
 }
 
-void ConsolePump::InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool ConsolePump::Interrupted() {
-    return gInterrupted != 0;
-}
-
 void ConsolePump::DoEvents() {
-    if (gInterrupted != 0 && !interruptHandled_) {
+    if (StopRequested() && !interruptHandled_) {
         interruptHandled_ = true;
         if (onInterrupt)
             onInterrupt();
@@ -89,7 +79,7 @@ void ConsolePump::DoEvents() {
 }
 
 void ConsolePump::WaitForEvents(int maxMs) {
-    if (maxMs > 0 && gInterrupted == 0) {
+    if (maxMs > 0 && !StopRequested()) {
         timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
         nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
     }

@@ -1,6 +1,6 @@
 // The console's stand-ins for the window: a view that keeps the controls' state (and raises
-// their handlers as the window does), an event pump that turns SIGINT and SIGTERM into a
-// clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
+// their handlers as the window does), an event pump that turns a stop signal (app/StopSignals.h)
+// into a clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
 #pragma once
 
 #include <functional>
@@ -25,13 +25,18 @@ class ConsoleView : public FormView {
     void SetText(std::string_view control, std::string_view text) override;
     int Value(std::string_view control) const override;
     void SetValue(std::string_view control, int value) override;
-    void SetForeColor(std::string_view, Rgb) override {}
+    void SetForeColor(std::string_view control, Rgb) override { Require(control); }
     // Writes the prompt to standard error and answers OK, or yesNoAnswer for a question.
     int MsgBox(std::string_view prompt, int style, std::string_view title = {}) override;
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override;
 
   private:
+    // The console holds the main window's controls, by the names of its control order; any
+    // other name is a fault of the code that names it (a misspelt control), and ends the
+    // program with a message naming it, as the window does.
+    static void Require(std::string_view control);
+
     std::map<std::string, std::string, std::less<>> texts_{
         {"lblValue", "0"},    {"lblConnection", "DISCONNECTED"},
         {"txtInterval", "1"}, {"txttmax", "10000"},
@@ -46,10 +51,7 @@ class ConsoleView : public FormView {
 
 class ConsolePump : public EventPump {
   public:
-    // Catches SIGINT and SIGTERM from now on; the next pump runs onInterrupt once.
-    static void InstallSignalHandlers();
-    static bool Interrupted();
-
+    // Run once, by the first pump after a stop signal came.
     std::function<void()> onInterrupt;
 
     void DoEvents() override;

@@ -1,58 +1,21 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
 // run it, printed line by line (form/LogSeries.h).
-#include <signal.h>
-
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "app/CliOptions.h"
 #include "app/Commands.h"
 #include "app/ConsoleView.h"
 #include "app/KordelLibrary.h"
+#include "app/StopSignals.h"
 #include "form/LogSeries.h"
 
 namespace tessaro {
-namespace {
-
-constexpr const char* kLogHelp =
-    "\n"
-    "Runs one series of round(tmax / dt) samples on the meter at COMn (default COM1), as\n"
-    "START and CONNECT do in the window, and prints each line the moment it is logged: the\n"
-    "time stamp in seconds, a TAB, the value. Then the six DATA INFO captions go to standard\n"
-    "error. The question \"Copy values to clipboard?\" is answered No.\n"
-    "  --dt S        sampling interval in seconds (0 or no number: one sample per frame,\n"
-    "                round(tmax / 3) samples)\n"
-    "  --tmax S      duration in seconds\n"
-    "  --port COMn   the port, COM1 to COM9 (see KORDEL_COMn for the device it names)\n"
-    "  --cook A B    correct every value by y = A*x + B, as the \"Cook\" check box does\n"
-    "  --comma       \",\" for \".\", as the copy with \"Decimal point = comma\" gives\n"
-    "  --crlf        CR LF line ends, exactly the logged text; LF otherwise\n"
-    "Ctrl-C acts like STOP: the series ends after the wait in progress; a second Ctrl-C ends\n"
-    "the program at once.\n";
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void OnLogInterrupt(int) {
-    gStopRequested = 1;
-}
-
-}  // namespace
 
 int RunLog(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n%s", kLogUsage, kLogHelp);
-            return 0;
-        }
-    }
     LogOptions options;
-    const std::string error = ParseLogOptions(args, options);
-    if (!error.empty()) {
-        std::fprintf(stderr, "tessaro-cli log: %s\n\n%s\n%s", error.c_str(), kLogUsage, kLogHelp);
-        return 2;
-    }
+    if (auto status = cli::Parse(LogCommandLine(options), argc, argv))
+        return *status;
 
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
@@ -62,17 +25,9 @@ int RunLog(int argc, char** argv) {
     ConsoleClipboard clipboard;
     view.pump = &pump;
 
-    // SIGTERM (and SIGINT) through the console's pump; SIGINT once more on top, reset after
-    // its first delivery, so that a second Ctrl-C ends the program during a long wait.
-    ConsolePump::InstallSignalHandlers();
-    struct sigaction action {};
-    action.sa_handler = OnLogInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocking wait returns early
-    sigaction(SIGINT, &action, nullptr);
-
-    return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr,
-                        [] { return gStopRequested != 0 || ConsolePump::Interrupted(); });
+    // The first stop signal acts like STOP; a second ends the program during a long wait.
+    InstallStopSignals({.hangUp = true, .secondEndsProgram = true});
+    return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
 }
 
 }  // namespace tessaro

@@ -1,9 +1,5 @@
 // Tessaro, the window program: the main window on the KORDEL library bound at run time, with
 // its settings in the INI file beside the program.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include <QApplication>
@@ -12,7 +8,9 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
+#include "app/StopSignals.h"
 #include "form/ChartExport.h"
 #include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
@@ -23,36 +21,37 @@
 namespace {
 
 // SIGINT and SIGTERM (Ctrl-C in the terminal that started the program) close the window as the
-// close box does, so the settings are saved; the handler only writes to this pipe.
-int gSignalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
-}
-
+// close box does, so the settings are saved; the event loop learns of them through a pipe.
 void CloseOnSignals(QWidget& window) {
-    if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    tessaro::InstallStopSignals({.restartCalls = true});
+    if (tessaro::StopSignalFd() < 0)
         return;
-    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &window);
+    auto* notifier = new QSocketNotifier(tessaro::StopSignalFd(), QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char buffer[16];
-        while (read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        tessaro::DrainStopSignalFd();
         window.close();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Just before the window system is needed: without a display Qt would abort.
+    // Read before Qt starts, so that --help and --version need no display.
+    const tessaro::cli::Command command{
+        .program = "tessaro",
+        .about =
+            "Reads a hand-held multimeter over a serial port (through the KORDEL library) and\n"
+            "shows, corrects, logs and exports its readings in a window.",
+        .notes =
+            "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
+            "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf.",
+    };
+    if (auto status = tessaro::cli::Parse(command, argc, argv))
+        return *status;
+
+    // After the command line, just before the window system is needed: without a display Qt
+    // would abort.
     if (!tessaro::HasDisplay(argc, argv)) {
         std::fprintf(stderr, "%s\n", tessaro::kNoDisplayMessage);
         return 1;

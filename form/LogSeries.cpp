@@ -1,16 +1,13 @@
 #include "form/LogSeries.h"
 
-#include <cctype>
 #include <string_view>
 #include <utility>
 
-#include "logger/TextRoutines.h"
+#include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
+#include "logger/TextRoutines.h"
 
 namespace tessaro {
-
-const char* const kLogUsage =
-    "usage: tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]";
 
 namespace {
 
@@ -111,81 +108,14 @@ class LogPump : public EventPump {
     bool stopped_ = false;
 };
 
-// The console's KORDEL binding, opening the chosen port: the settings text names its device
-// in characters 1 to 4.
-class LogKordel : public KordelFunctions {
-  public:
-    LogKordel(KordelFunctions& base, std::string port) : base_(base), port_(std::move(port)) {}
-
-    int OPENCOM(const std::string& settings) override {
-        return base_.OPENCOM(settings.size() >= 4 ? port_ + settings.substr(4) : settings);
-    }
-    int READBYTE() override { return base_.READBYTE(); }
-    void CLOSECOM() override { base_.CLOSECOM(); }
-    void TIMEINIT() override { base_.TIMEINIT(); }
-    std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
-
-  private:
-    KordelFunctions& base_;
-    std::string port_;
-};
-
 }  // namespace
-
-bool IsPortName(std::string& port) {
-    for (auto& c : port)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
-}
-
-std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
-    bool haveDt = false, haveTmax = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        if (arg == "--dt") {
-            if (!value(options.dt))
-                return "--dt needs a value in seconds";
-            haveDt = true;
-        } else if (arg == "--tmax") {
-            if (!value(options.tmax))
-                return "--tmax needs a value in seconds";
-            haveTmax = true;
-        } else if (arg == "--port") {
-            if (!value(options.port) || !IsPortName(options.port)) {
-                return "--port needs a port name COM1 to COM9";
-            }
-        } else if (arg == "--cook") {
-            if (!value(options.cookA) || !value(options.cookB)) {
-                return "--cook needs the factor a and the offset b";
-            }
-            options.cook = true;
-        } else if (arg == "--comma") {
-            options.comma = true;
-        } else if (arg == "--crlf") {
-            options.crlf = true;
-        } else {
-            return "unknown argument '" + arg + "'";
-        }
-    }
-    if (!haveDt)
-        return "--dt is missing";
-    if (!haveTmax)
-        return "--tmax is missing";
-    return {};
-}
 
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted) {
     LogView logView(view, options, out);
     LogPump logPump(pump, logView, std::move(interrupted));
-    LogKordel logKordel(kordel, options.port);
+    NamedPortKordel logKordel(kordel, options.port);
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
 

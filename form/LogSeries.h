@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "reader/Interfaces.h"
 
 namespace tessaro {
 
+// What the series runs with (tessaro-cli log takes it from its command line): the texts of
+// the window's fields, as typed.
 struct LogOptions {
-    std::string dt;
-    std::string tmax;
+    std::string dt;             // txtInterval
+    std::string tmax;           // txttmax
     std::string port = "COM1";  // COM1 to COM9
     bool cook = false;
     std::string cookA = "1";
@@ -22,16 +23,6 @@ struct LogOptions {
     bool comma = false;  // "," for "." in what is printed, as the copy gives it
     bool crlf = false;   // the exact CR LF line ends of the logged text; LF otherwise
 };
-
-// Upper-cases a port name given on the command line ("com3" becomes "COM3"); true when it
-// then names COM1 to COM9.
-bool IsPortName(std::string& port);
-
-// Reads "--dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]" (the words after
-// "log"). Returns the empty text on success, else what is wrong.
-std::string ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
-
-extern const char* const kLogUsage;
 
 // Runs the series on a main-window engine built over `view`, `pump`, `kordel` and
 // `clipboard` (the console's). The question "Copy values to clipboard?" is answered No.

@@ -2,8 +2,8 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
-#include "logger/FormSettings.h"
 #include "form/ControlOrder.h"
+#include "logger/FormSettings.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 constexpr Rgb kConnected{0, 128, 0};
 constexpr Rgb kNotConnected{192, 0, 0};
-
-// A pass that got no reading may have taken no time at all (port not open: every READBYTE
-// fails at once); before the next pass the loop then waits this long for window events, so
-// that it does not keep a processor busy. A click ends the wait at once.
-constexpr int kIdleWaitMs = 100;
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -97,16 +92,19 @@ void TessaroForm::MultimeterDisplay() {
             return;
         bool idle = r.empty();
         DisplayStatusInfo(r);
+        const std::string reading = r;
         Cook(r);
-        DisplayValue(r);
+        const std::string shown = DisplayValue(r);
+        if (liveObserver != nullptr)
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
         if (LoggerArmed == 1) {
             Datalogger();
             if (pump.Ending())
                 return;
             idle = false;
         }
-        if (idle && DisconnectRequested != 1) {
-            pump.WaitForEvents(kIdleWaitMs);
+        if (idle && DisconnectRequested != 1 && idleWaitMs > 0) {
+            pump.WaitForEvents(idleWaitMs);
             if (pump.Ending())
                 return;
         }
@@ -117,8 +115,10 @@ void TessaroForm::DisplayStatusInfo(const std::string& reading) {
     ShowConnection(view, !reading.empty());
 }
 
-void TessaroForm::DisplayValue(const std::string& text) {
-    view.SetText("lblValue", NumFormat::FormatSignificant(LeadingNumber(text), 4));
+std::string TessaroForm::DisplayValue(const std::string& text) {
+    std::string shown = NumFormat::FormatSignificant(LeadingNumber(text), 4);
+    view.SetText("lblValue", shown);
+    return shown;
 }
 
 }  // namespace tessaro

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "reader/Interfaces.h"
+#include "form/LiveObserver.h"
 #include "reader/FrameReader.h"
+#include "reader/Interfaces.h"
 
 namespace tessaro {
 
@@ -15,7 +16,7 @@ class IniWizard;  // logger/FormSettings.h
 class mExcel;     // logger/WorkbookSteps.h
 
 class TessaroForm {
-public:
+  public:
     TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel, Clipboard& clipboard);
 
     FormView& view;
@@ -25,6 +26,14 @@ public:
     // Optional collaborators; without them the settings are not kept and F6 does nothing.
     IniWizard* settings = nullptr;
     mExcel* excel = nullptr;
+    // Told what every live pass produced (tessaro-cli read prints from it); none by default.
+    LiveObserver* liveObserver = nullptr;
+    // A live pass that got no reading may have taken no time at all (port not open: every
+    // READBYTE fails at once); before the next pass the loop then waits this long for events,
+    // so that it keeps no processor busy (a click ends the wait at once). 0: no wait, for a
+    // caller whose loop never runs on a closed port (tessaro-cli read ends when it cannot
+    // open the port, and a silent meter's pass takes eleven read time-outs).
+    int idleWaitMs = 100;
 
     mTessaro reader;  // module mTessaro
 
@@ -48,7 +57,8 @@ public:
     void mnuExit_Click();
     void MultimeterDisplay();
     void DisplayStatusInfo(const std::string& reading);
-    void DisplayValue(const std::string& text);
+    // Returns the text it showed.
+    std::string DisplayValue(const std::string& text);
 
     // Linear value correction (form/Cook.cpp).
     void CheckCooked();

@@ -61,8 +61,12 @@ QObject* QtFormView::Find(std::string_view control) const {
     if (it != cache_.end())
         return it->second;
     QObject* found = window_.findChild<QObject*>(QString::fromStdString(name));
-    if (found != nullptr)
-        cache_.emplace(name, found);
+    if (found == nullptr) {
+        // A name the window lacks is a fault of the code that names it (a misspelt control):
+        // it ends the program here, in every build, instead of being ignored unseen.
+        qFatal("QtFormView: the main window has no control named \"%s\"", name.c_str());
+    }
+    cache_.emplace(name, found);
     return found;
 }
 

@@ -34,6 +34,7 @@ class QtFormView : public FormView {
     frmClipboard* ClipboardViewer() const { return viewer_.get(); }
 
   private:
+    // The window's control of that name; ends the program (qFatal) when there is none.
     QObject* Find(std::string_view control) const;
     void ShowByteMonitor();
 

@@ -17,6 +17,14 @@ struct FormControl {
 struct FormControls {
     std::string_view formName;
     std::span<const FormControl> controls;
+
+    bool Has(std::string_view name) const {
+        for (const FormControl& control : controls) {
+            if (control.name == name)
+                return true;
+        }
+        return false;
+    }
 };
 
 }  // namespace tessaro

@@ -159,6 +159,9 @@ void IniWizard::InitIniDefaults() {
         } else {
             IniFileName = Joined(Joined(configHome_, "tessaro"), name);
         }
+        // The settings' first use in this run: what a save killed while it wrote left behind
+        // goes now.
+        ProfileFile::RemoveStaleTemporaries(IniFileName);
     }
     if (IniSection.empty())
         IniSection = "General";
@@ -179,16 +182,28 @@ std::optional<std::string> IniWizard::FindIniValue(std::string_view key) {
 
 void IniWizard::WriteIniValue(std::string_view key, std::string_view value) {
     InitIniDefaults();
-    if (!ProfileStore::Write(IniFileName, IniSection, key, value)) {
+    ProfileFile file = ProfileFile::Load(IniFileName);
+    file.Set(IniSection, key, value);
+    Save(file);
+}
+
+void IniWizard::Save(const ProfileFile& file) {
+    if (!file.Readable())
+        return;
+    if (!file.Save()) {
         // The folder of a settings file outside the program's folder may not exist yet.
         MakeFolders(std::string(Folder(IniFileName)));
-        ProfileStore::Write(IniFileName, IniSection, key, value);
+        file.Save();
     }
 }
 
 void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
     try {
         SetIniSection(form.formName);
+        InitIniDefaults();
+        const ProfileFile file = ProfileFile::Load(IniFileName);
+        if (!file.Readable())
+            return;  // nothing to restore; the close says why, once
         int n = 0;
         for (const FormControl& control : form.controls) {
             ++n;
@@ -198,7 +213,7 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
                 kind != ControlKind::OptionButton) {
                 continue;
             }
-            std::optional<std::string> stored = FindIniValue(key);
+            std::optional<std::string> stored = file.Find(IniSection, key, 254);
             if (!stored)
                 continue;  // first start, or a key not yet written: keep the design
             if (kind == ControlKind::TextBox) {
@@ -222,24 +237,35 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
 
 void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
     SetIniSection(form.formName);
+    InitIniDefaults();
+    // The file is read once, every key set in memory, and the whole written back once.
+    ProfileFile file = ProfileFile::Load(IniFileName);
+    if (!file.Readable()) {
+        // Writing it would lose every section and key it holds; it stays as it is.
+        view.MsgBox("Could not read INI file " + IniFileName + ": " + file.Error() +
+                        "!\r\nThe settings are not saved; the file is left as it is.",
+                    vbOKOnly);
+        return;
+    }
     int n = 0;
     for (const FormControl& control : form.controls) {
         ++n;
         const std::string key = "Ctrl" + NumberText(n);
         switch (control.kind) {
             case ControlKind::TextBox:
-                WriteIniValue(key, view.Text(control.name));
+                file.Set(IniSection, key, view.Text(control.name));
                 break;
             case ControlKind::CheckBox:
-                WriteIniValue(key, PlainText(view.Value(control.name)));
+                file.Set(IniSection, key, PlainText(view.Value(control.name)));
                 break;
             case ControlKind::OptionButton:
-                WriteIniValue(key, view.Value(control.name) != 0 ? "True" : "False");
+                file.Set(IniSection, key, view.Value(control.name) != 0 ? "True" : "False");
                 break;
             default:
                 break;
         }
     }
+    Save(file);
 }
 
 }  // namespace tessaro

@@ -11,6 +11,8 @@
 
 namespace tessaro {
 
+class ProfileFile;
+
 class IniWizard {
   public:
     // programPath: the full path of the running executable; the INI file lies beside it.
@@ -32,16 +34,23 @@ class IniWizard {
     std::string ReadIniValue(std::string_view key);
     // The same, but tells a missing key from an empty value.
     std::optional<std::string> FindIniValue(std::string_view key);
-    // Creates file, section and key as needed; a refused write goes unnoticed.
+    // Creates file, section and key as needed; a refused write goes unnoticed, and a file that
+    // cannot be read is not written.
     void WriteIniValue(std::string_view key, std::string_view value);
 
     // Restores the form's controls; a value that is present but invalid ends the restore with
     // "INI file is corrupt!" (the controls before it keep their restored values). A missing
-    // file, section or key leaves a control at its current value.
+    // file, section or key, or a file that cannot be read, leaves a control at its current value.
     void LoadFormSettings(FormView& view, const FormControls& form);
+    // Reads the file once, sets every key, and writes the file back once (ProfileFile::Save).
+    // A file that exists but cannot be read is left as it is, with one message that names it
+    // and the reason (the start restored nothing from it, silently).
     void SaveFormSettings(FormView& view, const FormControls& form);
 
   private:
+    // A refused write goes unnoticed; a missing folder of the file is made first.
+    void Save(const ProfileFile& file);
+
     std::string programPath_;
     std::string configHome_;
 };

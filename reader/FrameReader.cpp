@@ -27,18 +27,28 @@ std::string Hex16(int value) {
 constexpr auto kInstantFailure = std::chrono::milliseconds(1);
 constexpr int kIdleWaitMs = 10;
 
+// Line time, for "no valid frame for as long as 11 time-outs": a byte takes 10 bits at 2400
+// baud, a time-out the port's read time-out of 100 ms (the program never changes it) plus 1 ms.
+constexpr long long kByteMicros = 4167;
+constexpr long long kTimeoutMicros = 101000;
+constexpr long long kNoFrameMicros = 11 * kTimeoutMicros;
+
 }  // namespace
 
 mTessaro::mTessaro(KordelFunctions& kordel, EventPump& pump, FormView& view)
     : kordel_(kordel), pump_(pump), view_(view) {}
 
-// Collects one frame: synchronises on a byte with high nibble 1, stores the low nibbles of
-// 14 positions in FrameBytes, ends on 11 consecutive time-outs ("ERROR") or a stop request
-// ("STOP"). Re-entrant: every counter is a local.
+// Collects one frame. A frame starts with a byte whose high nibble is 1, and counts only when
+// each of its 14 bytes carries its position 1..14 in the high nibble and no read time-out fell
+// inside it; a frame that breaks off is counted in BadFrames and reading resynchronises on the
+// next start byte. The low nibbles go to FrameBytes. Ends on 11 consecutive time-outs, or when
+// no valid frame came for as long as 11 time-outs take, bytes arriving or not ("ERROR"), or on
+// a stop request ("STOP"). Re-entrant: every counter is a local.
 std::string mTessaro::ReadFrame() {
-    int position = 0;
+    int position = 0;  // the position the next byte must carry; 0: waiting for a frame start
     std::string collected;
     int timeouts = 0;
+    long long lineMicros = 0;  // line time spent in this call without a valid frame
     bool idle = false;
     for (;;) {
         if (StopRequested != 0)
@@ -57,24 +67,37 @@ std::string mTessaro::ReadFrame() {
         view_.SetText("txtLink", hex);
 
         idle = false;
+        const int carried = v >> 4;  // the position a received byte carries
         if (v == -1) {
             ++timeouts;
-            if (timeouts > 10)
-                return "ERROR";
+            lineMicros += kTimeoutMicros;
             idle = std::chrono::steady_clock::now() - started < kInstantFailure;
         } else {
             timeouts = 0;
+            lineMicros += kByteMicros;
         }
-        if (hex[0] == '1')
+
+        if (v != -1 && carried == 1) {
+            if (position > 1)
+                ++BadFrames;  // a new frame start breaks off the one collected so far
             position = 1;
+            collected.clear();
+        } else if (position > 0 && (v == -1 || carried != position)) {
+            ++BadFrames;  // a time-out or a byte out of place inside the frame
+            position = 0;
+        }
+        if (timeouts > 10 || lineMicros >= kNoFrameMicros)
+            return "ERROR";
         if (position == 0)
             continue;
+
         FrameBytes[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(v & 0x0F);
-        if (hex.size() > 1)
-            collected += hex[1];
+        collected += hex[1];
         ++position;
-        if (position > 14)
+        if (position > 14) {
+            ++GoodFrames;
             return collected;
+        }
     }
 }
 

@@ -20,6 +20,10 @@ class mTessaro {
     // Cells 1..14 hold the low nibbles of frame bytes 1..14; cells 0 and 15 stay 0.
     frames::Cells FrameBytes{};
     std::uint8_t StopRequested = 0;
+    // Frames collected whole, and frames that broke off (a byte out of place, a time-out
+    // inside, a new start) since the reader was made.
+    long long GoodFrames = 0;
+    long long BadFrames = 0;
 
     // "ERROR", "STOP", or the hex digits collected for a complete frame.
     std::string ReadFrame();

@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
 # Safe to run again: packages already present are left as they are.
-#   scripts/install-deps.sh              what the build and the tests need
-#   scripts/install-deps.sh package      also what scripts/package.sh needs (.deb, lintian)
-#   scripts/install-deps.sh screenshot   also what scripts/screenshot.sh needs
+#   scripts/install-deps.sh            the Linux build, its tests and tools
+#   scripts/install-deps.sh --windows  the same, plus the Windows cross build and wine to run
+#                                      its tests (adds the i386 architecture for wine32)
+#   scripts/install-deps.sh --package  the same, plus what scripts/package.sh needs (lintian)
+#   scripts/install-deps.sh --screenshot  the same, plus what scripts/screenshot.sh needs
 set -euo pipefail
+
+windows=0
+package=0
+screenshot=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    --package) package=1 ;;
+    --screenshot) screenshot=1 ;;
+    *) echo "usage: $0 [--windows] [--package] [--screenshot]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # build
@@ -15,36 +29,52 @@ packages=(
   python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
+  # USB HID meter cables (HE2325U, CH9325)
+  libhidapi-dev
   fonts-liberation xvfb xauth unzip
   # the manual pages and the icon's PNG sizes; checks of the desktop entry and the metainfo
   scdoc librsvg2-bin desktop-file-utils appstream
   # number-rule tests under a decimal-comma locale
   locales
-  # the Windows build of the library
-  g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
+  # the serial port list (tessaro-cli ports, the window's port dialog)
+  libudev-dev
 )
-for extra in "$@"; do
-  case "$extra" in
-    # cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check,
-    # and man to read the installed pages
-    package) packages+=(dpkg-dev file lintian man-db) ;;
-    # a click on CONNECT under Xvfb, and the picture of the window
-    screenshot) packages+=(xdotool imagemagick) ;;
-    *) echo "install-deps.sh: unknown group $extra (package, screenshot)" >&2; exit 2 ;;
-  esac
-done
+if [ "$windows" -eq 1 ]; then
+  packages+=(
+    # KORDEL.DLL for 32-bit and 64-bit Windows
+    g++-mingw-w64-i686 gcc-mingw-w64-i686 binutils-mingw-w64-i686
+    g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+    # GoogleTest's sources, built with the cross compilers for the Windows tests
+    googletest
+    # running the Windows tests: wine for 32-bit (wine32, from the i386 architecture) and
+    # 64-bit programs
+    wine wine32:i386 wine64
+  )
+fi
+# cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check, and
+# man to read the installed pages
+[ "$package" -eq 0 ] || packages+=(dpkg-dev file lintian man-db)
+# a key press on CONNECT under Xvfb, and the picture of the window
+[ "$screenshot" -eq 0 ] || packages+=(xdotool imagemagick)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+updated=0
+if [ "$windows" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get update -qq
+  updated=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
+  [ "$updated" -eq 1 ] || $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-scripts/install-deps.sh package
+scripts/install-deps.sh --package
 scripts/build.sh release
 rm -f build/release/tessaro_*.deb
 (cd build/release && cpack -G DEB >/dev/null)

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-docs/screenshot.png}")"
 
 if [ "${TESSARO_SCREENSHOT_INSIDE:-}" != 1 ]; then
-  scripts/install-deps.sh screenshot
+  scripts/install-deps.sh --screenshot
   scripts/build.sh default tessaro-run
   TESSARO_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$out"
 fi

@@ -2,25 +2,36 @@
  * kordel.h - the C interface of KORDEL, the serial port and measurement-interface library.
  *
  * Conventions of every function declared here:
- *  - Plain upper-case names, C linkage, the calling convention KORDEL_CALL (stdcall on 32-bit
- *    Windows, the platform's default elsewhere), so programs can bind them by name at run time.
+ *  - Plain upper-case names (KORDEL_LastErrorText, added later, carries the library's prefix),
+ *    C linkage, the calling convention KORDEL_CALL (stdcall on 32-bit Windows, the platform's
+ *    default elsewhere), so programs can bind them by name at run time.
  *  - Arguments and results are 32-bit integers (TIME alone returns a double) or 8-bit
  *    zero-terminated strings and byte buffers that the caller owns and sizes. The library keeps
  *    no pointer to a caller's string after returning and never allocates memory for a caller.
  *  - Results: 1 (or another non-zero success value) and 0 for success and failure; reads give
  *    the value read, or -1 when nothing came within the time-out; setters give the value they
- *    replace, or -1 when the setting was refused. Nothing raises an exception or keeps an error
- *    code. A NULL string or buffer is a failure: the function's failure result, nothing written.
+ *    replace, or -1 when the setting was refused. Nothing raises an exception. The one piece of
+ *    error state is a text, the reason for the last failed open or for a port whose device went
+ *    away (KORDEL_LastErrorText); no result depends on it. A NULL string or buffer is a failure:
+ *    the function's failure result, nothing written.
  *  - State is process-wide and unguarded: call the library from one thread at a time. Every
  *    call blocks its caller for the transfer or wait it describes, and no longer.
  *
  * Ports. A settings string such as "COM1:2400,N,8,1" names the device in characters 1 to 4
  * (COM1 to COM9), skips character 5, and gives the mode text from character 6 on: rate, parity
  * (N E O M S), data bits (5 to 8) and stop bits (1, 1.5, 2), or the keyword form
- * "baud=2400 parity=N data=8 stop=1". On Linux COMn is the device in $KORDEL_COMn, else the
- * line COMn=/path of $XDG_CONFIG_HOME/kordel/ports.conf, else /dev/ttyS(n-1). A port is opened
- * exclusively: a device open as the single port, in a slot, or in another process cannot be
- * opened again until it is closed.
+ * "baud=2400 parity=N data=8 stop=1". An empty mode text ("COM1:") names no setting, so the
+ * port keeps the line settings the system reports for it (the driver's current ones on
+ * Windows, 9600,N,8,1 on Linux). On Linux COMn is the device in $KORDEL_COMn, else the
+ * line COMn=/path of $XDG_CONFIG_HOME/kordel/ports.conf (~/.config/kordel/ports.conf), else
+ * /dev/ttyS(n-1); both are read anew at every open. A port is opened exclusively: a device open
+ * as the single port, in a slot, or in another process cannot be opened again until it is
+ * closed. On Linux that is an advisory flock on the open device, which ends with its holder
+ * however it ends (a killed program holds nothing); a terminal's exclusive flag (TIOCEXCL) left
+ * behind with no process holding the device is cleared (by root; other users are refused by
+ * the terminal itself while the flag is set, and the library never sets it). Every open
+ * discards the bytes that came in before it, so a reader never gets what an earlier holder
+ * left unread.
  *
  * Time-outs. One value T (ms) per port, 100 at load, installed as one of two models:
  *   TIMEOUT model:    a read of n bytes ends at the latest n + T ms after it starts, and as soon
@@ -60,8 +71,8 @@ extern "C" {
 /* ---- Library frame ------------------------------------------------------------------------
  *
  * Loading the library closes nothing that is open (nothing is); unloading it closes every port
- * still open, single and indexed, and sets HARD to 0. On Windows the same clean-up runs when the
- * host process starts or ends a thread. The library's message box has the caption
+ * still open, single and indexed, and sets HARD to 0. Threads that the host process starts or
+ * ends leave the ports alone. The library's message box has the caption
  * "KORDEL32.DLL V.1.22"; on Linux, which gives the library no window toolkit, it is one line
  * "caption: text" on standard error and does not wait. */
 
@@ -102,7 +113,8 @@ KORDEL_API int32_t KORDEL_CALL TASTE(void);
  * Returns 1 when open and configured; 0 when the device is missing or held elsewhere, or when
  * settings is shorter than five characters (no port is open then), or when the mode text, the
  * configuration or the time-outs are refused (the device then stays open until the next
- * OPENCOM or CLOSECOM). NULL gives 0 and does nothing, not even the close. Does not wait. */
+ * OPENCOM or CLOSECOM). NULL gives 0 and closes nothing. Every open sets the reason text of
+ * KORDEL_LastErrorText: empty on success, else why it failed. Does not wait. */
 KORDEL_API int32_t KORDEL_CALL OPENCOM(const char* settings);
 
 /* Busy waits 1 ms, then closes the single port if one is open. Harmless when none is. */
@@ -117,8 +129,10 @@ KORDEL_API int32_t KORDEL_CALL FLUSHOUT(void);
  * Non-zero when the byte was handed to the driver; 0 on failure or with no port open. */
 KORDEL_API int32_t KORDEL_CALL SENDBYTE(int32_t value);
 
-/* Reads one byte: 0 to 255, or -1 when none came within T + 1 ms (at once with no port open;
- * an unplugged device waits out the time-out). */
+/* Reads one byte: 0 to 255, or -1 when none came within T + 1 ms (at once with no port open).
+ * A device that went away while open (unplugged, its node removed, the far end of a
+ * pseudo-terminal closed) gives -1 after the same wait, every time, and KORDEL_LastErrorText
+ * then holds its "device gone" reason; close the port and open it again once it is back. */
 KORDEL_API int32_t KORDEL_CALL READBYTE(void);
 
 /* Writes text up to its terminator in one write, without pacing, under the write time-out.
@@ -167,7 +181,8 @@ KORDEL_API void KORDEL_CALL STRREAD(char* buffer);
 
 /* Closes what the slot held, then opens as OPENCOM but turns RTS off and DTR on before the
  * time-outs. Returns the port's non-zero handle; 0 on failure or bad index. When the mode text,
- * configuration or time-outs are refused the device stays open in the slot (result 0). */
+ * configuration or time-outs are refused the device stays open in the slot (result 0). Sets
+ * the reason text of KORDEL_LastErrorText as OPENCOM does (a bad index or NULL too). */
 KORDEL_API int32_t KORDEL_CALL IX_OPENCOM(int32_t index, const char* settings);
 /* Closes the slot's port at once (no wait). 0; bad index -1. */
 KORDEL_API int32_t KORDEL_CALL IX_CLOSECOM(int32_t index);
@@ -195,6 +210,28 @@ KORDEL_API int32_t KORDEL_CALL IX_CTS(int32_t index);
 KORDEL_API int32_t KORDEL_CALL IX_DCD(int32_t index);
 KORDEL_API int32_t KORDEL_CALL IX_DSR(int32_t index);
 KORDEL_API int32_t KORDEL_CALL IX_RI(int32_t index);
+
+/* ---- Why a port did not open ---------------------------------------------------------------
+ *
+ * The reason for the last failed open (OPENCOM, IX_OPENCOM, the INIT calls, FINDHARD's probes)
+ * or for a port whose device went away while open, as one line of text for the user:
+ *   "COM1 (/dev/ttyUSB0): busy: held by pid 4711 (tessaro-cli)"
+ * It names the port (and on Linux the device path), then one of these kinds:
+ *   not found          the device does not exist (for a path from ports.conf: the file and line)
+ *   permission denied  this user may not open it (the group that may, and how to join it)
+ *   busy               open elsewhere (the holder's pid and name where the system tells it)
+ *   not a serial port  a regular file, a folder, a device that is no terminal
+ *   device gone        there but not answering at open, or gone while open (reads give -1)
+ *   mode text not accepted, configuration refused, time-outs refused (the port stays open)
+ * then what to do about it. Every open sets it (the empty text when it succeeds); a read or
+ * write that finds the port's device gone sets it again; closing leaves it. */
+
+/* Copies the reason text into buffer, at most size - 1 bytes and a terminator (cut short when
+ * the buffer is smaller); with NULL or size <= 0 nothing is written. Returns the length of the
+ * whole text without its terminator, 0 when there is nothing to report, so a call with NULL and
+ * 0 gives the size to allocate less one. The caller owns the buffer; the library allocates
+ * nothing. Does not wait. */
+KORDEL_API int32_t KORDEL_CALL KORDEL_LastErrorText(char* buffer, int32_t size);
 
 /* ---- Timing: one 32-bit millisecond counter (monotonic), differences modulo 2^32 -------- */
 

@@ -20,7 +20,9 @@ class Backend {
 
     // CreateFileA(name, read|write, no sharing, OPEN_EXISTING): opens the named device
     // exclusively; no other handle, in this process or another, may hold it meanwhile.
-    // Returns a handle, or kInvalidHandle when the device is missing, not a serial port, or held.
+    // Returns a handle, or kInvalidHandle when the device is missing, not a serial port, or held;
+    // then the reason is in ErrorText() (ErrorText.h). A backend that finds a device gone under
+    // an open handle also says so there.
     virtual Handle OpenDevice(const char* name) = 0;
     // Closes a handle that OpenDevice gave; false (and nothing done) for any other value.
     virtual bool CloseHandle(Handle h) = 0;

@@ -262,6 +262,10 @@ bool ParseModeText(const char* mode, Dcb& dcb) {
     if (mode == nullptr) {
         return false;
     }
+    // An empty text names no field, so every field keeps its value ("COM1:").
+    if (*mode == '\0') {
+        return true;
+    }
     const std::string_view text = Trim(mode);
     if (text.find('=') != std::string_view::npos) {
         return ParseKeywordForm(text, dcb);

@@ -8,7 +8,9 @@
 //     parity N E O M S; data 5 to 8; stop 1, 1.5, 2; P = hardware, X = XON/XOFF handshake
 //   "baud=2400 parity=N data=8 stop=1 [xon=on|off] [octs=on|off] [odsr=on|off]
 //    [idsr=on|off] [dtr=on|off|hs] [rts=on|off|hs|tg] [to=on|off]" in any order, baud required
-// Fields not named keep the value they had. Anything else is refused and dcb is left as it was.
+// Fields not named keep the value they had; the empty text names none and is accepted, as
+// BuildCommDCBA accepts it. Anything else (a text of blanks only, too) is refused and dcb is
+// left as it was.
 #pragma once
 
 #include "kordel/platform/Types.h"

@@ -1,6 +1,6 @@
-// The library's entry. On Windows the system calls it on every process and thread notification
-// (win32/); on Linux there are no thread notifications, so the clean-up runs when the library is
-// loaded and when it is unloaded, and a port left open is closed at unload.
+// The library's entry: the clean-up runs when the library is loaded and when it is unloaded, so
+// a port left open is closed at unload. On Windows DllMain runs it (win32/), on Linux the
+// constructor and destructor below.
 #include "kordel/serial/Entry.h"
 
 #include "kordel/interface/Keyboard.h"

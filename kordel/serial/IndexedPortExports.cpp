@@ -1,6 +1,9 @@
 // The indexed exports: the index is tested first (0 to 7), before any other step; then the
 // slot's Port does the rest.
+#include <string>
+
 #include "kordel.h"
+#include "kordel/platform/ErrorText.h"
 #include "kordel/platform/Types.h"
 #include "kordel/serial/ExportGuard.h"
 #include "kordel/serial/Port.h"
@@ -33,7 +36,12 @@ int32_t OnSlot(int32_t index, int32_t badIndex, int32_t failure, Body&& body) no
 extern "C" {
 
 int32_t KORDEL_CALL IX_OPENCOM(int32_t index, const char* settings) {
-    if (settings == nullptr) {
+    if (!ValidIndex(index) || settings == nullptr) {
+        kordel::Guarded([&] {
+            platform::SetErrorText(!ValidIndex(index)
+                                       ? "slot " + std::to_string(index) + ": no such slot (0 to 7)"
+                                       : kordel::NoSettingsText(nullptr));
+        });
         return 0;
     }
     return OnSlot(index, 0, 0, [&](Port& p) { return p.Open(settings); });

@@ -1,9 +1,11 @@
 #include "kordel/serial/Port.h"
 
 #include <cstring>
+#include <string>
 
 #include "kordel.h"
 #include "kordel/platform/Backend.h"
+#include "kordel/platform/ErrorText.h"
 #include "kordel/serial/State.h"
 
 namespace kordel {
@@ -39,7 +41,7 @@ void Port::CloseAsCaller() {
     Close();
 }
 
-bool Port::ConfigureLine(const char* mode) {
+bool Port::ConfigureLine(const char* name, const char* mode) {
     platform::Backend& backend = Current();
     backend.ClearCommError(handle_);
     platform::Dcb dcb;
@@ -49,13 +51,27 @@ bool Port::ConfigureLine(const char* mode) {
     dcb.fRtsControl = platform::kRtsControlDisable;
     dcb.fAbortOnError = 0;
     if (!backend.BuildCommDcb(mode, dcb)) {
+        platform::SetErrorText(std::string(name) + ": mode text \"" + mode +
+                               "\" not accepted (rate,parity,data bits,stop bits as in "
+                               "\"2400,N,8,1\"); the port stays open until it is closed");
         return false;
     }
-    return backend.SetCommState(handle_, dcb);
+    if (!backend.SetCommState(handle_, dcb)) {
+        platform::SetErrorText(std::string(name) +
+                               ": configuration refused: the device takes no \"" + mode +
+                               "\"; the port stays open until it is closed");
+        return false;
+    }
+    return true;
 }
 
-bool Port::InstallTimeouts() {
-    return Current().SetCommTimeouts(handle_, MakeTimeouts(TimeoutModel::Timeout, timeout_));
+bool Port::InstallTimeouts(const char* name) {
+    if (!Current().SetCommTimeouts(handle_, MakeTimeouts(TimeoutModel::Timeout, timeout_))) {
+        platform::SetErrorText(std::string(name) +
+                               ": time-outs refused; the port stays open until it is closed");
+        return false;
+    }
+    return true;
 }
 
 void Port::RtsOffDtrOn() {
@@ -65,9 +81,11 @@ void Port::RtsOffDtrOn() {
 
 std::int32_t Port::Open(const char* settings) {
     Close();
+    platform::ClearErrorText();
     // Characters 1 to 4 name the device, 5 is skipped, the mode text follows. A shorter text
     // is refused here rather than read past its end.
     if (settings == nullptr || ::strnlen(settings, 5) < 5) {
+        platform::SetErrorText(NoSettingsText(settings));
         return 0;
     }
     char name[5];
@@ -76,24 +94,36 @@ std::int32_t Port::Open(const char* settings) {
     const platform::Handle h = Current().OpenDevice(name);
     if (h == platform::kInvalidHandle || h == platform::kNoHandle) {
         handle_ = platform::kNoHandle;
+        if (platform::ErrorText().empty()) {
+            platform::SetErrorText(std::string(name) + ": cannot be opened");
+        }
         return 0;
     }
     handle_ = h;
-    if (!ConfigureLine(settings + 5)) {
+    if (!ConfigureLine(name, settings + 5)) {
         return 0;  // the device stays open until the next open or close
     }
     if (rules_.linesBeforeTimeouts) {
         RtsOffDtrOn();
-        if (!InstallTimeouts()) {
+        if (!InstallTimeouts(name)) {
             return 0;
         }
     } else {
-        if (!InstallTimeouts()) {
+        if (!InstallTimeouts(name)) {
             return 0;
         }
         RtsOffDtrOn();
     }
     return rules_.openReturnsHandle ? static_cast<std::int32_t>(handle_) : 1;
+}
+
+std::string NoSettingsText(const char* settings) {
+    if (settings == nullptr) {
+        return "no settings string (NULL)";
+    }
+    return std::string("settings string \"") + settings +
+           "\" too short: it names the port in characters 1 to 4 and the mode text from the "
+           "sixth on, as in \"COM1:2400,N,8,1\"";
 }
 
 std::int32_t Port::SendByte(std::int32_t value) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kordel/platform/Types.h"
 #include "kordel/serial/PortRules.h"
@@ -28,6 +29,7 @@ class Port {
     // Closes first, then opens and configures from a settings string ("COM1:2400,N,8,1").
     // Returns 1 or the handle on success, 0 on failure; a refused mode text, configuration or
     // time-out leaves the device open. NULL or fewer than five characters: 0 after the close.
+    // Every open sets the error text: empty when it succeeds, else the reason.
     std::int32_t Open(const char* settings);
 
     bool IsOpen() const { return handle_ != platform::kNoHandle; }
@@ -46,8 +48,8 @@ class Port {
     std::int32_t Break(std::int32_t on);                                           // TXD
 
   private:
-    bool ConfigureLine(const char* mode);
-    bool InstallTimeouts();
+    bool ConfigureLine(const char* name, const char* mode);
+    bool InstallTimeouts(const char* name);
     void RtsOffDtrOn();
 
     const PortRules& rules_;
@@ -55,5 +57,8 @@ class Port {
     std::int32_t& timeout_;
     std::int32_t& length_;
 };
+
+// The reason for a settings string that is NULL or shorter than five characters.
+std::string NoSettingsText(const char* settings);
 
 }  // namespace kordel

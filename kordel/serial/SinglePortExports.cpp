@@ -1,5 +1,6 @@
 // The single-port exports: thin shims over Port::Single() and the internal routines.
 #include "kordel.h"
+#include "kordel/platform/ErrorText.h"
 #include "kordel/platform/Types.h"
 #include "kordel/serial/ExportGuard.h"
 #include "kordel/serial/Port.h"
@@ -14,6 +15,7 @@ extern "C" {
 
 int32_t KORDEL_CALL OPENCOM(const char* settings) {
     if (settings == nullptr) {
+        Guarded([] { platform::SetErrorText(kordel::NoSettingsText(nullptr)); });
         return 0;
     }
     return Guarded<int32_t>(0, [&] { return kordel::OPEN_COM(settings); });

@@ -167,5 +167,18 @@ TEST(LogCommandPty, InterruptEndsTheSeriesAfterTheWait) {
     EXPECT_EQ(run.err.rfind("i = 1\n", 0), 0u) << run.err;
 }
 
+TEST(LogCommandPty, ASecondInterruptEndsTheProgramAtOnce) {
+    const CliRun run = RunLog({"--dt", "5", "--tmax", "100"}, [](pid_t child, std::size_t lines) {
+        if (lines == 1) {
+            kill(child, SIGINT);
+            usleep(100000);
+            kill(child, SIGINT);
+        }
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.out << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), SIGINT);
+    EXPECT_EQ(run.lines.size(), 1u) << "the wait in progress was not waited out";
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -157,15 +157,27 @@ struct Sim {
 };
 
 TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--port", "COM0"}, {"--port", "COM10"}, {"--port", "LPT1"}, {"--count", "0"},
-        {"--count", "2x"},  {"--count"},         {"--cook", "1"},    {"--bogus"},
+    struct Row {
+        std::vector<std::string> args;
+        std::string error;
     };
-    for (const auto& args : bad) {
-        Process run(Cli(args), {"KORDEL_COM1=/nonexistent/tty"});
-        EXPECT_EQ(run.Wait(), 2) << args[0];
-        EXPECT_NE(run.stderrText.find("usage: tessaro-cli read"), std::string::npos) << args[0];
-        EXPECT_EQ(run.stdoutText, "") << args[0];
+    const Row bad[] = {
+        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9, not 'COM0'"},
+        {{"--port", "COM10"}, "--port takes a port name COM1 to COM9, not 'COM10'"},
+        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9, not 'LPT1'"},
+        {{"--count", "0"}, "--count takes a whole number >= 1, not '0'"},
+        {{"--count", "2x"}, "--count takes a whole number >= 1, not '2x'"},
+        {{"--count"}, "--count needs a value (N)"},
+        {{"--cook", "1"}, "--cook needs 2 values (A B)"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& row : bad) {
+        Process run(Cli(row.args), {"KORDEL_COM1=/nonexistent/tty"});
+        EXPECT_EQ(run.Wait(), 2) << row.args[0];
+        EXPECT_EQ(run.stderrText,
+                  "tessaro-cli read: " + row.error + "\nTry 'tessaro-cli read --help'.\n")
+            << row.args[0];
+        EXPECT_EQ(run.stdoutText, "") << row.args[0];
     }
     Process help(Cli({"--help"}), {});
     EXPECT_EQ(help.Wait(), 0);
@@ -173,7 +185,7 @@ TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
 
     Process unknown({TESSARO_CLI, "write"}, {});
     EXPECT_EQ(unknown.Wait(), 2);
-    EXPECT_NE(unknown.stderrText.find("unknown command write"), std::string::npos);
+    EXPECT_NE(unknown.stderrText.find("unknown command 'write'"), std::string::npos);
 }
 
 #ifdef TESSARO_HAVE_KORDEL
@@ -227,7 +239,7 @@ TEST(ReadCommand, FindsFramesAmongNoiseAndCutFrames) {
 
 TEST(ReadCommand, StopsCleanlyOnSignals) {
     Sim sim({"--demo", "--period", "100"});
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Process run(Cli({}), {"KORDEL_COM1=" + sim.path});
         run.ReadLines(2);
         ASSERT_EQ(run.Lines().size(), 2u) << run.stderrText;
@@ -319,14 +331,12 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
          {"--tsv", "--count", "3"},
          "04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n04.99 \t 4.99\t4.99\n"},
         {"vc820_linux_5v_nosw.tsv", {"--count", "2"}, "4.99 V DC\n4.99 V DC\n"},
-        // Falling mV DC readings, then the cable is pulled in the middle of a frame: the seven
-        // time-outs after its last byte fill positions 8 to 14 with all bits lit, so the cut
-        // frame still completes (-010.8 with all five prefixes), and only then the silence
-        // gives the empty reading.
+        // Falling mV DC readings, then the cable is pulled in the middle of a frame: the cut
+        // frame (its last bytes damaged, then silence) gives no value, only the empty reading.
         {"vc820_linux_remove_from_usb_pin9.tsv",
          {"--tsv", "--count", "5"},
          "-.0145\t-.0145\t-.0145\n-.0146\t-.0146\t-.0146\n-.0147\t-.0147\t-.0147\n"
-         "-1.08E-08\t-1.08E-08\t-1.08E-8\n\t 0\t0\n"},
+         "\t 0\t0\n\t 0\t0\n"},
         // 0.001 V AC from another meter.
         {"v_and_a_va18b_cable_ir_serial_usb.tsv", {"--count", "2"}, ".001 V AC\n.001 V AC\n"},
     };

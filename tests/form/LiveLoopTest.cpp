@@ -1,6 +1,7 @@
 // The live loop inside the CONNECT handler, driven by scripted bytes and scripted clicks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,11 @@ TEST_F(LiveLoop, MeterSendingValueFollowsEveryFrameUntilDisconnect) {
     EXPECT_TRUE(w.view.messages.empty());
 }
 
-TEST_F(LiveLoop, DisconnectInTheByteThatCompletesAFrameStillShowsThatFrame) {
+TEST_F(LiveLoop, DisconnectBeforeAFramesLastByteShowsNoValue) {
     w.kordel.FeedRange(kFrameMinus3541);
     w.kordel.FeedRange(kFrame0854);
     // DISCONNECT in the pump before the frame's 14th READBYTE: on the closed port that read is a
-    // time-out at position 14, which completes the frame.
+    // time-out inside the frame, so the frame does not count and nothing is shown from it.
     w.kordel.afterRead = [this](int) {
         if (w.kordel.reads == 13) {
             w.pump.at[w.pump.pumps + 1] = [this] { w.form.cmdDisconnect_Click(); };
@@ -89,9 +90,8 @@ TEST_F(LiveLoop, DisconnectInTheByteThatCompletesAFrameStillShowsThatFrame) {
     w.form.cmdConnect_Click();
 
     EXPECT_EQ(w.kordel.reads, 14) << "the loop ends with the pass that was running";
-    EXPECT_EQ(w.view.Text("lblConnection"), "CONNECTED");
-    EXPECT_EQ(w.view.ForeColor("lblConnection"), kGreen);
-    EXPECT_EQ(w.view.Text("lblValue"), "-3.541");
+    EXPECT_EQ(w.view.Text("lblConnection"), "DISCONNECTED");
+    EXPECT_EQ(w.view.Text("lblValue"), "0");
 }
 
 TEST_F(LiveLoop, SilentMeterShowsDisconnectedAfterElevenTimeoutsThenRecovers) {
@@ -198,6 +198,66 @@ TEST_F(LiveLoop, ClosingTheWindowDuringTheLoopStopsAllWorkAtOnce) {
     EXPECT_EQ(w.view.textWrites, writesAtClose) << "no display after the unload";
     EXPECT_TRUE(w.view.messages.empty()) << "not armed: no question";
     EXPECT_EQ(w.kordel.closeCount, 0) << "the port is released by the program's end";
+}
+
+// What each pass hands its observer, recorded with what the window showed at that moment.
+struct PassLog : LiveObserver {
+    FakeWorld& w;
+    std::vector<std::string> passes;  // reading | corrected | display | lblValue | unit
+    std::function<void()> afterPass;
+    explicit PassLog(FakeWorld& world) : w(world) { w.form.liveObserver = this; }
+    void OnLivePass(const LivePass& pass) override {
+        passes.push_back(pass.reading + "|" + pass.corrected + "|" + pass.display + "|" +
+                         w.view.Text("lblValue") + "|" + frames::UnitText(pass.cells));
+        if (afterPass)
+            afterPass();
+    }
+};
+
+TEST_F(LiveLoop, EveryPassIsReportedAndADisconnectThereEndsTheLoop) {
+    w.view.SetValue("chkCook", 1);
+    w.view.SetText("txtCookA", "2");
+    w.kordel.FeedRange(kFrame0854);
+    w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+    w.kordel.FeedRange(kFrameMinus3541);
+    w.kordel.FeedRange(kFrame0854);
+    std::vector<int> idleWaits;  // the loop's own waits (the reader's are 10 ms)
+    w.pump.onWait = [&](int ms) {
+        if (ms > 10)
+            idleWaits.push_back(ms);
+    };
+    PassLog log(w);
+    log.afterPass = [&] {
+        if (log.passes.size() == 3)
+            w.form.cmdDisconnect_Click();
+    };
+
+    w.form.cmdConnect_Click();
+
+    EXPECT_EQ(log.passes, (std::vector<std::string>{
+                              "0.854 | 1.708|1.708|1.708|V",
+                              "| 0|0|0|V",
+                              "-3.541 |-7.082|-7.082|-7.082|V DC",
+                          }));
+    EXPECT_EQ(w.kordel.closeCount, 1);
+    EXPECT_EQ(w.kordel.bytes.size(), kFrame0854.size()) << "no read after the third pass";
+    EXPECT_EQ(idleWaits, std::vector<int>{100}) << "the pass without a reading waited for events";
+}
+
+TEST_F(LiveLoop, WithoutAnIdleWaitAPassWithoutAReadingGoesStraightOn) {
+    w.form.idleWaitMs = 0;
+    w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+    w.kordel.FeedRange(kFrame0854);
+    int idleWaits = 0;
+    w.pump.onWait = [&](int ms) { idleWaits += ms > 10; };
+    PassLog log(w);
+    log.afterPass = [&] {
+        if (log.passes.size() == 2)
+            w.form.cmdDisconnect_Click();
+    };
+    w.form.cmdConnect_Click();
+    EXPECT_EQ(log.passes.size(), 2u);
+    EXPECT_EQ(idleWaits, 0);
 }
 
 }  // namespace

@@ -13,41 +13,6 @@ namespace {
 
 using namespace testing;
 
-TEST(LogSeries, ParsesItsOptions) {
-    struct Row {
-        std::vector<std::string> args;
-        std::string error;  // empty: accepted
-    };
-    const Row rows[] = {
-        {{"--dt", "1", "--tmax", "10"}, ""},
-        {{"--tmax", "10", "--dt", "0,5", "--port", "com3", "--cook", "2", "-1", "--comma",
-          "--crlf"},
-         ""},
-        {{"--dt", "1"}, "--tmax is missing"},
-        {{"--tmax", "1"}, "--dt is missing"},
-        {{"--dt"}, "--dt needs a value in seconds"},
-        {{"--dt", "1", "--tmax", "10", "--port", "COM0"}, "--port needs a port name COM1 to COM9"},
-        {{"--dt", "1", "--tmax", "10", "--port", "/dev/ttyS0"},
-         "--port needs a port name COM1 to COM9"},
-        {{"--dt", "1", "--tmax", "10", "--cook", "2"},
-         "--cook needs the factor a and the offset b"},
-        {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown argument '--verbose'"},
-    };
-    for (const auto& row : rows) {
-        LogOptions options;
-        EXPECT_EQ(ParseLogOptions(row.args, options), row.error) << row.args.size();
-    }
-    LogOptions options;
-    ASSERT_EQ(ParseLogOptions(rows[1].args, options), "");
-    EXPECT_EQ(options.dt, "0,5");
-    EXPECT_EQ(options.port, "COM3");
-    EXPECT_TRUE(options.cook);
-    EXPECT_EQ(options.cookA, "2");
-    EXPECT_EQ(options.cookB, "-1");
-    EXPECT_TRUE(options.comma);
-    EXPECT_TRUE(options.crlf);
-}
-
 // The console's view, pump and KORDEL binding (here the fakes), a meter sending 09.97 V
 // and -3.541 V alternately, and the two output streams.
 struct Console {
@@ -68,9 +33,7 @@ struct Console {
         std::fclose(out);
         std::fclose(err);
     }
-    int Run(std::vector<std::string> args) {
-        LogOptions options;
-        EXPECT_EQ(ParseLogOptions(args, options), "");
+    int Run(const LogOptions& options) {
         return RunLogSeries(options, view, pump, kordel, clipboard, out, err,
                             [this] { return interrupted; });
     }
@@ -86,7 +49,7 @@ struct Console {
 TEST(LogSeries, PrintsEachLineWhenLoggedThenTheCaptions) {
     Console c;
     c.view.onMessage = [](const auto&) { FAIL() << "no message box reaches the console"; };
-    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "3"}), 0);
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "3"}), 0);
     // The live pass decodes frame 0 before the series: the series' samples are frames 1, 19
     // and 37, all -3.541. dy shows the single precision of the previous value.
     EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n 2.072\t-3.541\n");
@@ -101,8 +64,14 @@ TEST(LogSeries, PrintsEachLineWhenLoggedThenTheCaptions) {
 TEST(LogSeries, CommaCrLfCorrectionAndPort) {
     Console c;
     c.meter.frameOf = [](int) { return 1; };  // -3.541
-    EXPECT_EQ(c.Run({"--dt", "0", "--tmax", "6", "--cook", "2", "1", "--comma", "--crlf", "--port",
-                     "COM7"}),
+    EXPECT_EQ(c.Run({.dt = "0",
+                     .tmax = "6",
+                     .port = "COM7",
+                     .cook = true,
+                     .cookA = "2",
+                     .cookB = "1",
+                     .comma = true,
+                     .crlf = true}),
               0);
     EXPECT_EQ(Console::Read(c.out), " ,056\t-6,082\r\n ,112\t-6,082\r\n");
     EXPECT_EQ(c.kordel.opened.at(0), "COM7:2400,N,8,1");
@@ -114,7 +83,7 @@ TEST(LogSeries, InterruptActsLikeStop) {
         if (c.kordel.now >= 1500)
             c.interrupted = true;
     };
-    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "100"}), 0);
     // The wait in progress runs to its end; the series has two lines.
     EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n");
     EXPECT_EQ(c.kordel.now, 2 * kFrameMs + 2 * 1008) << "the live pass's frame, then the series";
@@ -123,7 +92,7 @@ TEST(LogSeries, InterruptActsLikeStop) {
 TEST(LogSeries, InterruptBeforeTheSeriesEndsTheProgram) {
     Console c;
     c.interrupted = true;
-    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 0);
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "100"}), 0);
     EXPECT_EQ(Console::Read(c.out), "");
     EXPECT_LT(c.kordel.now, 1000);
 }
@@ -131,7 +100,7 @@ TEST(LogSeries, InterruptBeforeTheSeriesEndsTheProgram) {
 TEST(LogSeries, PortThatCannotBeOpened) {
     Console c;
     c.kordel.openResult = 0;
-    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "100"}), 1);
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
     EXPECT_EQ(Console::Read(c.err), "");
     ASSERT_EQ(c.view.messages.size(), 1u);
@@ -140,7 +109,7 @@ TEST(LogSeries, PortThatCannotBeOpened) {
 
 TEST(LogSeries, DurationZeroLogsNothing) {
     Console c;
-    EXPECT_EQ(c.Run({"--dt", "1", "--tmax", "0"}), 0);
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "0"}), 0);
     EXPECT_EQ(Console::Read(c.out), "");
     EXPECT_EQ(Console::Read(c.err), "i = 0\nt = 0\ny =\ndy =\nMIN =\nMAX =\n");
     EXPECT_TRUE(c.view.messages.empty());
@@ -148,7 +117,7 @@ TEST(LogSeries, DurationZeroLogsNothing) {
 
 TEST(LogSeries, SeriesThatCannotStart) {
     Console c;
-    EXPECT_EQ(c.Run({"--dt", "1E-9", "--tmax", "100"}), 1);
+    EXPECT_EQ(c.Run({.dt = "1E-9", .tmax = "100"}), 1);
     EXPECT_EQ(Console::Read(c.out), "");
     ASSERT_EQ(c.view.messages.size(), 1u);
     EXPECT_NE(c.view.messages[0].prompt.find("too small"), std::string::npos);

@@ -3,11 +3,14 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
+#include "logger/FormSettings.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -35,7 +39,8 @@ struct Window {
     testing::FakeKordel kordel;
     QtClipboard clipboard;
     TessaroForm form{view, pump, kordel, clipboard};
-    Window() {
+    explicit Window(IniWizard* settings = nullptr) {
+        form.settings = settings;
         window.Bind(form);
         form.Form_Load();
         window.show();
@@ -325,6 +330,34 @@ class frmTessaroTest : public QObject {
         QVERIFY(!w.view.ClipboardViewer()->isVisible());
         // After the end no box is shown.
         QCOMPARE(w.view.MsgBox("late", vbYesNo, {}), int(vbNo));
+    }
+
+    // A settings file that cannot be read (here a folder of its name): the close box shows one
+    // message naming it, leaves it as it is, and the window ends normally.
+    void aSettingsFileThatCannotBeReadIsReportedOnceOnClose() {
+        QCoreApplication::sendPostedEvents();  // the end requested by an earlier test
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = dir.filePath("tessaro.ini");
+        QVERIFY(QDir(dir.path()).mkdir("tessaro.ini"));
+        IniWizard settings(dir.filePath("tessaro").toStdString(), {});
+        Window w(&settings);
+        QStringList shown;
+        QTimer answer;  // answers every box shown while the window closes
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->windowTitle() + ": " + box->text();
+                box->accept();
+            }
+        });
+        answer.start(5);
+        w.window.close();
+        answer.stop();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini), qPrintable(shown[0]));
+        QVERIFY(w.pump.Ending());
+        QVERIFY(!w.window.isVisible());
+        QVERIFY(QFileInfo(ini).isDir());
     }
 
     // Under X another client may destroy the window instead of asking it to close: it then

@@ -78,34 +78,80 @@ TEST(ReadFrame, CountsConsecutiveTimeOuts) {
     EXPECT_EQ(silent.kordel.now, 11 * 101);
 }
 
-TEST(ReadFrame, TimeOutsInsideAFrameFillPositions) {
-    Reader r;
-    r.kordel.Feed({0x17, 0x20, 0x35, 0x4D, 0x5B, T, T, T, 0x61, 0x7F, 0x82, 0x97, 0xA0, 0xB0});
-    EXPECT_EQ(r.reader.ReadFrame(), "705DBFFF1F2700");
-    EXPECT_EQ(r.Cells(), CellsOf({7, 0, 5, 13, 11, 15, 15, 15, 1, 15, 2, 7, 0, 0}));
+// A frame counts only whole: every byte at its position, no time-out inside. Anything else is
+// a bad frame, and reading resynchronises on the next start byte.
+TEST(ReadFrame, OnlyWholeFramesCount) {
+    struct Case {
+        const char* what;
+        std::vector<int> before;  // fed ahead of a whole frame
+        int bad;                  // bad frames counted on the way
+    };
+    const Case cases[] = {
+        {"time-outs inside a frame", {0x17, 0x20, 0x35, 0x4D, 0x5B, T, T, T, 0x61, 0x7F}, 1},
+        {"a byte lost", {0x17, 0x20, 0x35, 0x5B, 0x61, 0x7F, 0x82, 0x97, 0xA0, 0xB0, 0xC0}, 1},
+        {"a byte out of place", {0x17, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x9F, 0x82, 0x97}, 1},
+        {"a new start inside a frame", {0x17, 0x20, 0x35, 0x4D, 0x5B, 0x1F, 0x20, 0x35}, 2},
+        {"a byte 01h is no start", {0x01, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F, 0x82, 0x97}, 0},
+        {"noise between frames", {0x00, 0xFF, 0x5B, 0xA0, 0x2E, T, 0xE8}, 0},
+    };
+    for (const auto& c : cases) {
+        Reader r;
+        r.kordel.FeedRange(c.before);
+        r.kordel.FeedRange(kFrame);
+        EXPECT_EQ(r.reader.ReadFrame(), kFrameText) << c.what;
+        EXPECT_EQ(r.Cells(), CellsOf({7, 0, 5, 13, 11, 1, 15, 2, 7, 0, 0, 0, 4, 8})) << c.what;
+        EXPECT_EQ(r.reader.BadFrames, c.bad) << c.what;
+        EXPECT_EQ(r.reader.GoodFrames, 1) << c.what;
+    }
 }
 
-TEST(ReadFrame, AFrameStartRestartsTheCollection) {
-    Reader r;
-    r.kordel.Feed({0x17, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F, 0x82, 0x97, 0x1F});
-    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 1, kFrame.end()));
-    // The text keeps what came before the restart; the cells are those of the new frame.
-    EXPECT_EQ(r.reader.ReadFrame(), "705DB1F27F05DB1F2700048");
-    EXPECT_EQ(r.Cells(), CellsOf({15, 0, 5, 13, 11, 1, 15, 2, 7, 0, 0, 0, 4, 8}));
+TEST(ReadFrame, ACutFrameAtTheEndGivesNoFrame) {
+    Reader r;  // the cable pulled in the middle of a frame, then silence
+    r.kordel.Feed({0x17, 0x20, 0x35, 0x4D, 0x5B, 0x61, 0x7F});
+    EXPECT_EQ(r.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(r.reader.BadFrames, 1);
 }
 
-TEST(ReadFrame, ByteOneSynchronisesWithoutText) {
+// Bytes that never make a whole frame (line noise, every frame cut) end the call as a silent
+// meter does, once they took as long on the line as eleven time-outs: about 267 bytes.
+TEST(ReadFrame, NoValidFrameForElevenTimeOutsIsNoFrame) {
+    Reader noise;
+    for (int i = 0; i < 1000; ++i)
+        noise.kordel.Feed({0x20 + i % 13});  // never a frame start
+    EXPECT_EQ(noise.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(noise.kordel.reads, 267);
+
+    Reader cut;  // every frame cut after ten bytes, a time-out between frames
+    for (int i = 0; i < 40; ++i) {
+        cut.kordel.FeedRange(std::vector<int>(kFrame.begin(), kFrame.begin() + 10));
+        cut.kordel.Feed({T});
+    }
+    EXPECT_EQ(cut.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(cut.reader.GoodFrames, 0);
+    EXPECT_GE(cut.reader.BadFrames, 7);
+    EXPECT_LT(cut.kordel.reads, 11 * 11);
+}
+
+// Random bytes with the odd time-out, as a damaged line gives them, never make a frame: one
+// would take a start byte followed by the 13 right high nibbles.
+TEST(ReadFrame, RandomBytesNeverMakeAFrame) {
     Reader r;
-    r.kordel.Feed({0x01});
-    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 1, kFrame.end()));
-    EXPECT_EQ(r.reader.ReadFrame(), "05DB1F2700048");
-    EXPECT_EQ(r.reader.FrameBytes[1], 1);
+    unsigned seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int v = static_cast<int>(seed >> 16 & 0xFF);
+        r.kordel.Feed({v % 17 == 0 ? T : v});
+    }
+    while (!r.kordel.bytes.empty())
+        EXPECT_EQ(r.reader.ReadFrame(), "ERROR");
+    EXPECT_EQ(r.reader.GoodFrames, 0);
+    EXPECT_GT(r.reader.BadFrames, 1000);
 }
 
 TEST(ReadFrame, ByteMonitorShowsEveryValue) {
     Reader r;
     r.kordel.Feed({0x05, 0x1A, T, 0x00, 0xFF});
-    r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 4, kFrame.end()));
+    r.kordel.FeedRange(kFrame);
     r.reader.ReadFrame();
     ASSERT_GE(r.monitor.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(r.monitor.begin(), r.monitor.begin() + 5),

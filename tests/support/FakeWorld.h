@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,8 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "reader/Interfaces.h"
+#include "form/ControlOrder.h"
 #include "form/TessaroForm.h"
+#include "reader/Interfaces.h"
 
 namespace tessaro::testing {
 
@@ -103,7 +106,9 @@ public:
 };
 
 // The controls of frmTessaro with their design values. Setting a text box's text or a check
-// box's state raises its handler on `form`, as the real window does.
+// box's state raises its handler on `form`, as the real window does. A name that is not one
+// of the window's controls ends the test program naming it, as the window's own view does, so
+// that a misspelt name in the code or in a test is never taken for a control.
 class FakeView : public FormView {
 public:
     struct Message {
@@ -137,11 +142,21 @@ public:
     bool ended = false;
     int textWrites = 0;
 
+    static void Require(std::string_view control) {
+        if (frmTessaroControls().Has(control))
+            return;
+        std::fprintf(stderr, "FakeView: the main window has no control named \"%.*s\"\n",
+                     static_cast<int>(control.size()), control.data());
+        std::abort();
+    }
+
     std::string Text(std::string_view control) const override {
+        Require(control);
         auto it = texts.find(control);
         return it == texts.end() ? std::string() : it->second;
     }
     void SetText(std::string_view control, std::string_view text) override {
+        Require(control);
         ++textWrites;
         auto& slot = texts[std::string(control)];
         bool changed = slot != text;
@@ -151,10 +166,12 @@ public:
         if (control == "txtCookB") form->txtCookB_Change();
     }
     int Value(std::string_view control) const override {
+        Require(control);
         auto it = values.find(control);
         return it == values.end() ? 0 : it->second;
     }
     void SetValue(std::string_view control, int value) override {
+        Require(control);
         auto& slot = values[std::string(control)];
         bool changed = slot != value;
         slot = value;
@@ -163,9 +180,11 @@ public:
         if (changed && form != nullptr && control == "chkCook") form->chkCook_Click();
     }
     void SetForeColor(std::string_view control, Rgb colour) override {
+        Require(control);
         foreColours[std::string(control)] = colour;
     }
     Rgb ForeColor(std::string_view control) const {
+        Require(control);
         auto it = foreColours.find(control);
         return it == foreColours.end() ? Rgb{} : it->second;
     }

@@ -19,49 +19,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/StopSignals.h"
 #include "tools/sim/FrameSource.h"
 
 namespace {
 
 constexpr long kByteNanos = 4166667;  // 10 bits at 2400 baud
-
-volatile std::sig_atomic_t gStop = 0;
-extern "C" void OnStop(int) {
-    gStop = 1;
-}
-
-constexpr const char* kUsage =
-    "usage: tessaro-sim [--link PATH] [--display LCD [--symbols \"S ...\"] | --demo | --silent]\n"
-    "                   [--noise N] [--cut N] [--period MS] [--frames N] [--seed N]\n"
-    "\n"
-    "Simulates the multimeter on a pseudo-terminal and prints the path of its slave side.\n"
-    "Point Tessaro at it with KORDEL_COM1=<path>.\n"
-    "  --link PATH       also make PATH a symbolic link to the slave side (an existing\n"
-    "                    link is replaced; removed again at exit)\n"
-    "  --display LCD     a fixed display: an optional -, four digits (0-9, _ blank, L) and\n"
-    "                    a . between two digits where a decimal point is lit: -1.234, _0L._\n"
-    "  --symbols \"S ...\" what is lit beside the digits: prefixes k n u M m, units V A Ohm F\n"
-    "                    Hz %, annunciators AC DC delta; for example \"m V DC\"\n"
-    "  --demo            a slowly changing value, 0.500 to 4.500 V DC (the default)\n"
-    "  --silent          send nothing, like a meter switched off\n"
-    "  --noise N         after every N-th frame, send 1 to 5 random bytes\n"
-    "  --cut N           cut every N-th frame off after 1 to 13 bytes\n"
-    "  --period MS       one frame every MS milliseconds, 60 or more (default 300)\n"
-    "  --frames N        exit after N frames (default: run until SIGINT or SIGTERM)\n"
-    "  --seed N          seed of the noise and cut lengths (default 1)\n";
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "tessaro-sim: %s\n\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
-bool ParseNumber(const char* text, long minimum, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && value >= minimum;
-}
 
 timespec Add(timespec t, long nanos) {
     t.tv_nsec += nanos;
@@ -79,7 +45,7 @@ double Seconds(const timespec& from, const timespec& to) {
 
 // Sleeps until the deadline; false when a stop signal came first.
 bool SleepUntil(const timespec& deadline) {
-    while (gStop == 0) {
+    while (!tessaro::StopRequested()) {
         int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
         if (rc == 0)
             return true;
@@ -111,48 +77,79 @@ void SendByte(int master, std::uint8_t byte) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace cli = tessaro::cli;
+    using Mode = tessaro::sim::Options::Mode;
     tessaro::sim::Options options;
     std::string link;
     long periodMs = 300;
     long frameLimit = -1;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        long number = 0;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--link" && hasValue) {
-            link = argv[++i];
-        } else if (arg == "--display" && hasValue) {
-            options.mode = tessaro::sim::Options::Mode::Fixed;
-            options.display.lcd = argv[++i];
-        } else if (arg == "--symbols" && hasValue) {
-            options.display.symbols = argv[++i];
-        } else if (arg == "--demo") {
-            options.mode = tessaro::sim::Options::Mode::Demo;
-        } else if (arg == "--silent") {
-            options.mode = tessaro::sim::Options::Mode::Silent;
-        } else if (arg == "--noise" && hasValue && ParseNumber(argv[++i], 0, number)) {
-            options.noiseEvery = static_cast<int>(number);
-        } else if (arg == "--cut" && hasValue && ParseNumber(argv[++i], 0, number)) {
-            options.cutEvery = static_cast<int>(number);
-        } else if (arg == "--period" && hasValue && ParseNumber(argv[++i], 60, number)) {
-            periodMs = number;
-        } else if (arg == "--frames" && hasValue && ParseNumber(argv[++i], 1, number)) {
-            frameLimit = number;
-        } else if (arg == "--seed" && hasValue && ParseNumber(argv[++i], 0, number)) {
-            options.seed = static_cast<unsigned>(number);
-        } else {
-            return Usage("unknown option or bad value: " + arg);
-        }
-    }
+    auto mode = [&options](Mode m, std::string* lcd = nullptr) -> cli::Take {
+        return [&options, m, lcd](const std::vector<std::string>& values) {
+            options.mode = m;
+            if (lcd != nullptr)
+                *lcd = values.at(0);
+            return std::string();
+        };
+    };
+    const cli::Command command{
+        .program = "tessaro-sim",
+        .about =
+            "Simulates the multimeter on a pseudo-terminal and prints the path of its slave "
+            "side.\nPoint Tessaro at it with KORDEL_COM1=<path>.",
+        .options =
+            {
+                {.name = "link",
+                 .values = {"PATH"},
+                 .help = "also make PATH a symbolic link to the slave side (an existing\n"
+                         "link is replaced; removed again at exit)",
+                 .take = cli::Text(link)},
+                {.name = "display",
+                 .values = {"LCD"},
+                 .help = "a fixed display: an optional -, four digits (0-9, _ blank, L) and\n"
+                         "a . between two digits where a decimal point is lit: -1.234, _0L._",
+                 .take = mode(Mode::Fixed, &options.display.lcd)},
+                {.name = "symbols",
+                 .values = {"\"S ...\""},
+                 .help = "what is lit beside the digits of --display: prefixes k n u M m,\n"
+                         "units V A Ohm F Hz %, annunciators AC DC delta; e.g. \"m V DC\"",
+                 .take = cli::Text(options.display.symbols)},
+                {.name = "demo",
+                 .help = "a slowly changing value, 0.500 to 4.500 V DC (the default)",
+                 .take = mode(Mode::Demo)},
+                {.name = "silent",
+                 .help = "send nothing, like a meter switched off",
+                 .take = mode(Mode::Silent)},
+                {.name = "noise",
+                 .values = {"N"},
+                 .help = "after every N-th frame, send 1 to 5 random bytes",
+                 .take = cli::WholeNumber(options.noiseEvery, 0)},
+                {.name = "cut",
+                 .values = {"N"},
+                 .help = "cut every N-th frame off after 1 to 13 bytes",
+                 .take = cli::WholeNumber(options.cutEvery, 0)},
+                {.name = "period",
+                 .values = {"MS"},
+                 .help = "one frame every MS milliseconds, 60 or more (default 300)",
+                 .take = cli::WholeNumber(periodMs, 60)},
+                {.name = "frames",
+                 .values = {"N"},
+                 .help = "exit after N frames (default: run until SIGINT or SIGTERM)",
+                 .take = cli::WholeNumber(frameLimit, 1)},
+                {.name = "seed",
+                 .values = {"N"},
+                 .help = "seed of the noise and cut lengths (default 1)",
+                 .take = cli::WholeNumber(options.seed, 0)},
+            },
+        .notes = "--display, --demo and --silent choose what is sent; the last one given counts.",
+    };
+    if (auto status = cli::Parse(command, argc, argv))
+        return *status;
 
     std::unique_ptr<tessaro::sim::FrameSource> source;
     try {
         source = std::make_unique<tessaro::sim::FrameSource>(options);
     } catch (const std::invalid_argument& e) {
-        return Usage(e.what());
+        return cli::UsageError(command, e.what());
     }
 
     int master = -1, slave = -1;
@@ -188,11 +185,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGINT and SIGTERM end the frames (a sleep returns early); a hang-up of the terminal that
+    // started the simulator in the background does not.
+    tessaro::InstallStopSignals({});
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -201,7 +196,8 @@ int main(int argc, char** argv) {
 
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
-    for (long index = 0; gStop == 0 && (frameLimit < 0 || index < frameLimit); ++index) {
+    for (long index = 0; !tessaro::StopRequested() && (frameLimit < 0 || index < frameLimit);
+         ++index) {
         timespec slot = Add(start, 0);
         long long offset = static_cast<long long>(index) * periodMs * 1000000LL;
         slot.tv_sec += static_cast<time_t>(offset / 1000000000LL);
@@ -214,11 +210,11 @@ int main(int argc, char** argv) {
             SendByte(master, byte);
             deadline = Add(deadline, kByteNanos);
         }
-        if (gStop == 0 && index + 1 == frameLimit)
+        if (!tessaro::StopRequested() && index + 1 == frameLimit)
             SleepUntil(deadline);
     }
     // Let the last bytes reach a reader before the pseudo-terminal goes away.
-    if (gStop == 0) {
+    if (!tessaro::StopRequested()) {
         timespec linger{};
         clock_gettime(CLOCK_MONOTONIC, &linger);
         SleepUntil(Add(linger, 200000000L));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kordel/platform/CommTimeoutRules.h"
+#include "kordel/platform/ErrorText.h"
 
 namespace kordel::fake {
 
@@ -139,6 +140,9 @@ Handle FakeBackend::OpenDevice(const char* name) {
     }
     FakeDevice* device = Port(key);
     if (device == nullptr || !device->openable_ || device->open_) {
+        platform::SetErrorText(key + (device == nullptr ? ": not found: no such port"
+                                      : device->open_   ? ": busy: held by this process"
+                                                        : ": permission denied: not openable"));
         return platform::kInvalidHandle;
     }
     device->open_ = true;

@@ -4,16 +4,22 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "kordel/platform/CommTimeoutRules.h"
+#include "kordel/platform/ErrorText.h"
 #include "kordel/platform/posix/CustomBaud.h"
-#include "kordel/platform/posix/DevicePath.h"
+#include "kordel/platform/posix/OpenFailure.h"
+#include "kordel/platform/posix/PortHolder.h"
+#include "kordel/portmap/DevicePath.h"
 
 namespace kordel::platform {
 
@@ -153,48 +159,77 @@ PosixBackend::Port* PosixBackend::Find(Handle h) {
 }
 
 Handle PosixBackend::OpenDevice(const char* name) {
-    const auto path = DevicePathFor(name);
-    if (!path) {
+    const auto mapping = portmap::MapComPort(name);
+    if (!mapping) {
+        SetErrorText(std::string(name == nullptr ? "" : name) +
+                     ": not found: only COM1 to COM9 name a port");
         return kInvalidHandle;
     }
-    return OpenPath(path->c_str());
+    return Open(mapping->path, mapping->port + " (" + mapping->path + ")", mapping->Origin());
 }
 
 Handle PosixBackend::OpenPath(const char* path) {
+    if (path == nullptr) {
+        SetErrorText("not found: no device path");
+        return kInvalidHandle;
+    }
+    return Open(path, path, "");
+}
+
+Handle PosixBackend::Open(const std::string& path, const std::string& label,
+                          const std::string& origin) {
     // Non-blocking, so that neither the open (waiting for carrier) nor a transfer can hang
     // beyond the time-outs; every wait is a poll with a bounded timeout.
-    UniqueFd fd(::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
+        SetErrorText(OpenErrorText(label, path, origin, errno));
         return kInvalidHandle;
     }
     // 0 means "no port" to the library; keep the descriptor clear of the standard ones.
     if (fd.get() < 3) {
         fd = UniqueFd(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
         if (!fd) {
+            SetErrorText(label + ": cannot open " + path + ": " + std::strerror(errno));
             return kInvalidHandle;
         }
     }
-    termios tio{};
-    if (tcgetattr(fd.get(), &tio) != 0) {  // not a terminal: not a serial port
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        SetErrorText(label + ": cannot open " + path + ": " + std::strerror(errno));
         return kInvalidHandle;
     }
-    // A port is opened without sharing, as Win32 opens it. The advisory lock carries the rule
-    // for every user, root included, and for a second open in this same process (a lock belongs
-    // to one open file). TIOCEXCL then makes further open() calls by other users fail with
-    // EBUSY; it is a flag of the terminal, so it is set only once the lock is ours and cleared
-    // again before the close (a pseudo-terminal keeps it across closes).
+    termios tio{};
+    if (!S_ISCHR(st.st_mode) || tcgetattr(fd.get(), &tio) != 0) {
+        const bool gone = S_ISCHR(st.st_mode) && errno == EIO;
+        SetErrorText(gone ? DeviceGoneText(label) : NotASerialPortText(label, path, st));
+        return kInvalidHandle;
+    }
+    // A port is opened without sharing, as Win32 opens it. The rule is an advisory lock on the
+    // open descriptor: it holds for every user, root included, and for a second open in this
+    // same process (a lock belongs to one open file), and it ends with its holder, however that
+    // ends. The terminal's exclusive flag (TIOCEXCL) is not used: it outlives a holder that is
+    // killed (a pseudo-terminal keeps it while its master side lives) and then shuts out every
+    // user but root.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const auto holder = LockHolder(st.st_dev, st.st_ino);
+        SetErrorText(label + ": busy: held by " +
+                     (holder ? Describe(*holder) : std::string("another process")));
         return kInvalidHandle;
     }
 #if defined(TIOCGEXCL)
-    // Root gets past another holder's TIOCEXCL; a terminal in exclusive mode counts as held
-    // for every user.
+    // A flag set by another program that holds the device without a lock refuses us, as it
+    // refuses that program's other users; one left behind by a process that has ended is
+    // cleared. Only root gets this far past the flag.
     int exclusive = 0;
     if (ioctl(fd.get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
-        return kInvalidHandle;
+        if (const auto holder = OpenerOf(st.st_rdev, fd.get())) {
+            SetErrorText(label + ": busy: held by " + Describe(*holder) +
+                         ", which opened it for exclusive use");
+            return kInvalidHandle;
+        }
+        ioctl(fd.get(), TIOCNXCL);
     }
 #endif
-    ioctl(fd.get(), TIOCEXCL);
     // Raw, byte-transparent transfer; the receiver on; modem control lines not watched.
     // VMIN 1 with O_NONBLOCK: a read with nothing there fails with EAGAIN, so that a read
     // giving 0 means the device hung up (with VMIN 0 it would give 0 in both cases).
@@ -203,10 +238,13 @@ Handle PosixBackend::OpenPath(const char* path) {
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
-        ioctl(fd.get(), TIOCNXCL);
+        SetErrorText(label + ": not a serial port: its line settings were refused (" +
+                     std::strerror(errno) + ")");
         return kInvalidHandle;
     }
-    ports_[fd.get()] = Port{DcbFromTermios(tio), kTimeoutsAtOpen};
+    // What came in before this open (an earlier holder's unread bytes) is not for this reader.
+    tcflush(fd.get(), TCIFLUSH);
+    ports_[fd.get()] = Port{DcbFromTermios(tio), kTimeoutsAtOpen, label, false};
     return fd.release();
 }
 
@@ -215,8 +253,17 @@ bool PosixBackend::CloseHandle(Handle h) {
         return false;
     }
     ports_.erase(h);
-    ioctl(static_cast<int>(h), TIOCNXCL);
     return ::close(static_cast<int>(h)) == 0;
+}
+
+void PosixBackend::MarkGone(Port& port) {
+    port.gone = true;
+    SetErrorText(DeviceGoneText(port.label));
+}
+
+bool PosixBackend::NodeRemoved(Handle h) {
+    struct stat st {};
+    return ::fstat(static_cast<int>(h), &st) == 0 && st.st_nlink == 0;
 }
 
 bool PosixBackend::ClearCommError(Handle h) {
@@ -317,6 +364,8 @@ bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
     if (custom && !SetCustomBaud(fd, dcb.BaudRate)) {
         return false;
     }
+    // Bytes that came in under the line settings before these are noise to the new ones.
+    tcflush(fd, TCIFLUSH);
     // Lines the driver is told to hold on are raised now; failures (a pseudo-terminal has no
     // modem lines) are no failure of the configuration.
     if (dcb.fDtrControl == kDtrControlEnable) {
@@ -387,14 +436,14 @@ bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
 
 bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
-    const Port* port = Find(h);
+    Port* port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
         return false;
     }
     const int fd = static_cast<int>(h);
     auto* out = static_cast<unsigned char*>(buffer);
     ReadProgress progress{n, 0, TimeGetTime(), 0};
-    bool hungUp = false;
+    bool hungUp = port->gone;
     while (progress.received < n) {
         const ssize_t got = ::read(fd, out + progress.received, n - progress.received);
         if (got > 0) {
@@ -407,8 +456,9 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
         }
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             // The device hung up (an unplugged adapter, the far side of a pseudo-terminal
-            // closed): read gives 0 or EIO at once from now on. The read then waits out its
-            // time-out like a silent line instead of returning at once, so no caller spins.
+            // closed): read gives 0 or EIO at once from now on, and poll reports POLLHUP at
+            // once. The read then sleeps out its time-out like a silent line instead of
+            // returning at once, so no caller spins.
             hungUp = true;
         }
         const ReadWait wait = NextReadWait(port->timeouts, progress, TimeGetTime());
@@ -416,7 +466,12 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
             break;
         }
         if (hungUp) {
-            SleepMs(wait.kind == ReadWait::Kind::Forever ? 100 : wait.ms);
+            // Without a time-out the read would wait for ever for a device that cannot send.
+            if (wait.kind == ReadWait::Kind::Forever) {
+                SleepMs(100);
+                break;
+            }
+            SleepMs(wait.ms);
             continue;
         }
         pollfd pfd{fd, POLLIN, 0};
@@ -427,12 +482,18 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
         }
     }
     count = progress.received;
+    // A node removed under an open descriptor is a device that went away, even where the
+    // driver does not hang up.
+    if (hungUp || (count < n && NodeRemoved(h))) {
+        MarkGone(*port);
+        return false;
+    }
     return true;
 }
 
 bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
-    const Port* port = Find(h);
+    Port* port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
         return false;
     }
@@ -450,6 +511,9 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
             continue;
         }
         if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            if (errno == EIO || errno == ENXIO || errno == ENODEV) {
+                MarkGone(*port);
+            }
             return false;  // hung up or failed; count holds what went out
         }
         int timeout = -1;
@@ -463,6 +527,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, timeout);
         if (ready > 0 && (pfd.revents & POLLOUT) == 0) {
+            MarkGone(*port);
             return false;  // POLLHUP / POLLERR: nothing more can go out
         }
     }

@@ -1,8 +1,10 @@
 // The POSIX backend: serial devices through termios on a file descriptor, the COMMTIMEOUTS
 // models reproduced with poll on the monotonic clock, the modem lines through TIOCM ioctls.
+// Every failed open and every port whose device goes away leaves its reason in ErrorText().
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "kordel/platform/Backend.h"
 #include "kordel/platform/posix/TerminalKeyboard.h"
@@ -42,7 +44,13 @@ class PosixBackend : public Backend {
     struct Port {
         Dcb dcb;
         CommTimeouts timeouts;
+        std::string label;  // "COM1 (/dev/ttyUSB0)", or the path, for messages
+        bool gone = false;  // the device hung up or its node was removed
     };
+    // origin: where a mapped path came from (DeviceMapping::Origin()), for the reasons.
+    Handle Open(const std::string& path, const std::string& label, const std::string& origin);
+    void MarkGone(Port& port);
+    static bool NodeRemoved(Handle h);
     Port* Find(Handle h);
     bool ModemBits(Handle h, int bits, bool on);
 

@@ -6,6 +6,9 @@
 // clang-format on
 
 #include <new>
+#include <string>
+
+#include "kordel/platform/ErrorText.h"
 
 namespace kordel::platform {
 
@@ -67,6 +70,38 @@ void CopyFromSystem(const DCB& from, Dcb& to) {
     to.StopBits = from.StopBits;
 }
 
+// The errors of a device that went away under an open handle.
+bool DeviceGone(DWORD error) {
+    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_BAD_COMMAND ||
+           error == ERROR_GEN_FAILURE || error == ERROR_OPERATION_ABORTED ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_DEV_NOT_EXIST;
+}
+
+std::string OpenErrorText(const char* name, DWORD error) {
+    const std::string port(name);
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return port + ": not found: no such port on this machine";
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return port + ": busy: another program has it open";
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+            return port + ": device gone: the port is there, but no device answers behind it";
+        default:
+            break;
+    }
+    char text[256] = {};
+    ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                     text, sizeof text, nullptr);
+    std::string reason(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+        reason.pop_back();
+    }
+    return port + ": cannot open: " + reason + " (error " + std::to_string(error) + ")";
+}
+
 DCB EmptyDcb() {
     DCB dcb;
     ZeroMemory(&dcb, sizeof dcb);
@@ -84,12 +119,38 @@ Handle Win32Backend::OpenDevice(const char* name) {
     HANDLE h =
         ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        SetErrorText(OpenErrorText(name, ::GetLastError()));
         return kInvalidHandle;
     }
-    return reinterpret_cast<Handle>(h);
+    // The hold: a named event that lives while some holder of the device keeps it (the system
+    // closes it with the process, so a crash leaves nothing behind). Device names are
+    // case-blind; the hold's name is the upper-case one.
+    std::string hold = "Local\\KORDEL-port-";
+    for (const char* c = name; *c != '\0'; ++c) {
+        const char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        hold += upper == '\\' ? '/' : upper;
+    }
+    HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, hold.c_str());
+    if (event != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(event);
+        ::CloseHandle(h);
+        SetErrorText(std::string(name) + ": busy: held by another program or port slot");
+        return kInvalidHandle;  // held by the library elsewhere
+    }
+    // The bytes that came in before this open are not for this reader.
+    ::PurgeComm(h, PURGE_RXCLEAR);
+    const auto handle = reinterpret_cast<Handle>(h);
+    if (event != nullptr) {
+        holds_[handle] = event;
+    }
+    return handle;
 }
 
 bool Win32Backend::CloseHandle(Handle h) {
+    if (const auto hold = holds_.find(h); hold != holds_.end()) {
+        ::CloseHandle(static_cast<HANDLE>(hold->second));
+        holds_.erase(hold);
+    }
     return ::CloseHandle(Native(h)) != FALSE;
 }
 
@@ -162,6 +223,18 @@ bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
     DWORD moved = 0;
     const BOOL ok = ::ReadFile(Native(h), buffer, n, &moved, nullptr);
     count = ok != FALSE ? moved : 0;
+    if (ok == FALSE && DeviceGone(::GetLastError())) {
+        // A removed adapter fails every read at once: wait out the time-out, as a silent
+        // line does, so that no caller spins.
+        SetErrorText(
+            "device gone: it was removed; close the port and open it again once the "
+            "device is back");
+        COMMTIMEOUTS timeouts;
+        const bool known = ::GetCommTimeouts(Native(h), &timeouts) != FALSE;
+        ::Sleep(known && timeouts.ReadTotalTimeoutConstant < 60000
+                    ? timeouts.ReadTotalTimeoutConstant + 1
+                    : 101);
+    }
     return ok != FALSE;
 }
 
@@ -169,6 +242,11 @@ bool Win32Backend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
     DWORD moved = 0;
     const BOOL ok = ::WriteFile(Native(h), buffer, n, &moved, nullptr);
     count = ok != FALSE ? moved : 0;
+    if (ok == FALSE && DeviceGone(::GetLastError())) {
+        SetErrorText(
+            "device gone: it was removed; close the port and open it again once the "
+            "device is back");
+    }
     return ok != FALSE;
 }
 

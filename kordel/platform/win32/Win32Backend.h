@@ -1,5 +1,10 @@
 // The Win32 backend: every operation is the Win32 call it stands in for, on the real handle.
+// OpenDevice adds one thing: a named kernel object per device that the library holds, so that a
+// device open in a slot, as the single port or in another process is refused even where the
+// system's driver allows a second open (wine's serial devices do).
 #pragma once
+
+#include <map>
 
 #include "kordel/platform/Backend.h"
 
@@ -29,6 +34,9 @@ class Win32Backend : public Backend {
     bool SetKeyboardState(const KeyTable& keys) override;
     std::uint32_t GetTickCount() override;
     bool DispatchNextMessage() override;
+
+  private:
+    std::map<Handle, void*> holds_;  // device handle -> its named object
 };
 
 }  // namespace kordel::platform::win32

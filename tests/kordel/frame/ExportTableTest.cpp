@@ -1,6 +1,7 @@
-// The export table: kordel/exports.txt is the contract (ordinal, name, argument bytes);
-// kordel.def must give the Windows build exactly that table, kordel.map must list the same
-// names in the same order, and the built library must export those names and nothing else.
+// The export table: kordel/exports.txt is the contract (ordinal, name, argument bytes), and its
+// first 83 entries are the interface's; the build generates kordel.def (the Windows build's
+// table), kordel-implib.def (its import library) and kordel.map (the version script) from it,
+// and the built library must export those names and nothing else.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -47,14 +48,14 @@ std::vector<Export> ExportList() {
 
 // The names of the version script's global section, in their order.
 std::vector<std::string> MapNames() {
-    const std::string text = ReadFile(std::string(KORDEL_SOURCE_DIR) + "/kordel.map");
+    const std::string text = ReadFile(std::string(KORDEL_GENERATED_DIR) + "/kordel.map");
     const auto global = text.find("global:");
     const auto local = text.find("local:");
     EXPECT_NE(global, std::string::npos);
     EXPECT_NE(local, std::string::npos);
     const std::string section = text.substr(global + 7, local - global - 7);
     std::vector<std::string> names;
-    const std::regex name(R"(([A-Z_]+);)");
+    const std::regex name(R"(([A-Za-z_][A-Za-z0-9_]*);)");
     for (auto it = std::sregex_iterator(section.begin(), section.end(), name);
          it != std::sregex_iterator(); ++it) {
         names.push_back((*it)[1]);
@@ -78,31 +79,113 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-TEST(ExportTable, TheListHas83UniqueNamesAtOrdinals1To83) {
+// Ordinals 1 to 83 are the interface that programs bind to; later entries may only follow them.
+TEST(ExportTable, OrdinalsOneTo83KeepTheirNamesAndTheListRunsOnWithoutGaps) {
+    static const char* const kInterface[] = {
+        "OPENCOM",
+        "CLOSECOM",
+        "FLUSHIN",
+        "FLUSHOUT",
+        "SENDBYTE",
+        "READBYTE",
+        "SENDSTRING",
+        "READSTRING",
+        "TIMEOUT",
+        "TIMEOUTOLD",
+        "CTS",
+        "DCD",
+        "DSR",
+        "RI",
+        "TXD",
+        "RTS",
+        "DTR",
+        "STRLENGTH",
+        "STRREAD",
+        "IX_OPENCOM",
+        "IX_CLOSECOM",
+        "IX_STRLENGTH",
+        "IX_STRREAD",
+        "IX_TIMEOUT",
+        "IX_TIMEOUTOLD",
+        "IX_SENDBYTE",
+        "IX_READBYTE",
+        "IX_SENDSTRING",
+        "IX_READSTRING",
+        "IX_RTS",
+        "IX_DTR",
+        "IX_TXD",
+        "IX_CTS",
+        "IX_DCD",
+        "IX_DSR",
+        "IX_RI",
+        "SETHARD",
+        "GETHARD",
+        "INIT",
+        "INITORVAT",
+        "INITDELLOMAT",
+        "INITPALIND",
+        "INITTRELVO",
+        "INITQUIBRA",
+        "GETCOM",
+        "DOUT",
+        "DIN",
+        "AIN",
+        "AOUT",
+        "FINDHARD",
+        "KBRESET",
+        "KBHIT",
+        "TASTE",
+        "UBAT",
+        "TASTER",
+        "STAUS",
+        "STEIN",
+        "SYSTEMRESET",
+        "REGAUS",
+        "REGEIN",
+        "RAMAUS",
+        "RAMEIN",
+        "BLOCKDEF",
+        "BLOCKSTART",
+        "BLOCKTRIGGER",
+        "MESSUNGEN",
+        "KANALZAHL",
+        "ZEITINTERVALL",
+        "BLOCKINFO",
+        "BLOCKZAHL",
+        "DATENMENGE",
+        "BLOCKEIN",
+        "PROLADEN",
+        "PROSTART",
+        "DATENSPEICHERN",
+        "DATENLADEN",
+        "TABELLESPEICHERN",
+        "DELAY",
+        "TIMEREAD",
+        "TIMEINIT",
+        "TIME",
+        "VERSION",
+        "RC",
+    };
+    static_assert(std::size(kInterface) == 83);
     const std::vector<Export> list = ExportList();
-    ASSERT_EQ(list.size(), 83u);
+    ASSERT_GE(list.size(), std::size(kInterface));
     std::set<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].ordinal, static_cast<int>(i + 1)) << list[i].name;
         EXPECT_TRUE(names.insert(list[i].name).second) << list[i].name;
         EXPECT_EQ(list[i].argumentBytes % 4, 0) << list[i].name;
+        if (i < std::size(kInterface)) {
+            EXPECT_EQ(list[i].name, kInterface[i]) << "ordinal " << i + 1;
+        }
     }
-    // Landmarks of the table.
-    EXPECT_EQ(list[0].name, "OPENCOM");
-    EXPECT_EQ(list[19].name, "IX_OPENCOM");
-    EXPECT_EQ(list[36].name, "SETHARD");
-    EXPECT_EQ(list[49].name, "FINDHARD");
-    EXPECT_EQ(list[50].name, "KBRESET");
-    EXPECT_EQ(list[62].name, "BLOCKDEF");
-    EXPECT_EQ(list[77].name, "DELAY");
-    EXPECT_EQ(list[81].name, "VERSION");
-    EXPECT_EQ(list[82].name, "RC");
 }
 
-TEST(ExportTable, TheDefFileGivesEveryNameUndecoratedAtItsOrdinal) {
-    const std::string def = ReadFile(std::string(KORDEL_SOURCE_DIR) + "/kordel.def");
-    EXPECT_NE(def.find("LIBRARY kordel.dll"), std::string::npos);
-    const std::regex line(R"re(^\s*"([A-Z_]+)"\s*=\s*"([A-Z_]+)@(\d+)"\s+@(\d+)\s*$)re");
+// The entries of a generated .def file's EXPORTS section, each line matched by `line`, whose
+// groups 1 to 3 are the name, the argument bytes and the ordinal; `library` names the module.
+std::vector<Export> DefEntries(const std::string& file, const std::string& library,
+                               const std::regex& line) {
+    const std::string def = ReadFile(std::string(KORDEL_GENERATED_DIR) + "/" + file);
+    EXPECT_NE(def.find("\nLIBRARY " + library + "\n"), std::string::npos) << file;
     std::vector<Export> entries;
     std::istringstream in(def);
     std::string text;
@@ -116,10 +199,16 @@ TEST(ExportTable, TheDefFileGivesEveryNameUndecoratedAtItsOrdinal) {
             continue;
         }
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-        EXPECT_EQ(m[1], m[2]) << text;
-        entries.push_back(Export{std::stoi(m[4]), m[1], std::stoi(m[3])});
+        EXPECT_TRUE(std::regex_match(text, m, line)) << file << ": " << text;
+        if (m.empty()) {
+            continue;
+        }
+        entries.push_back(Export{std::stoi(m[3]), m[1], std::stoi(m[2])});
     }
+    return entries;
+}
+
+void ExpectTheList(const std::vector<Export>& entries) {
     const std::vector<Export> list = ExportList();
     ASSERT_EQ(entries.size(), list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -127,6 +216,26 @@ TEST(ExportTable, TheDefFileGivesEveryNameUndecoratedAtItsOrdinal) {
         EXPECT_EQ(entries[i].name, list[i].name);
         EXPECT_EQ(entries[i].argumentBytes, list[i].argumentBytes) << list[i].name;
     }
+}
+
+// The DLL's table: each name undecorated at its ordinal, the alias of its stdcall symbol; the
+// import library's: the decorated names, which is what a caller compiled against kordel.h
+// asks the linker for.
+TEST(ExportTable, TheDefFilesGiveEveryNameAtItsOrdinal) {
+    ExpectTheList(DefEntries(
+        "kordel.def", "kordel.dll",
+        std::regex(R"re(^\s*"([A-Za-z_]\w*)"\s*=\s*"[A-Za-z_]\w*@(\d+)"\s+@(\d+)\s*$)re")));
+    // The alias names the same function: "NAME" = "NAME@bytes".
+    const std::string def = ReadFile(std::string(KORDEL_GENERATED_DIR) + "/kordel.def");
+    for (const Export& e : ExportList()) {
+        const std::string entry = "\"" + e.name + "\" = \"" + e.name + "@" +
+                                  std::to_string(e.argumentBytes) + "\" @" +
+                                  std::to_string(e.ordinal) + "\n";
+        EXPECT_NE(def.find(entry), std::string::npos) << entry;
+    }
+
+    ExpectTheList(DefEntries("kordel-implib.def", "\"KORDEL.dll\"",
+                             std::regex(R"re(^\s*"([A-Za-z_]\w*)@(\d+)"\s+@(\d+)\s*$)re")));
 }
 
 TEST(ExportTable, TheVersionScriptListsEveryNameInOrdinalOrder) {

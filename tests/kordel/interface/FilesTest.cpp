@@ -1,6 +1,5 @@
 // Program download and start; raw block files and the table file.
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,14 +21,20 @@ using fake::BoxModel;
 class Files : public BoxFixture {
   protected:
     Files() {
+        // Unique per process and test, and ASCII, so that its 8-bit form names it on every
+        // platform.
+        const auto unique = std::chrono::steady_clock::now().time_since_epoch().count();
         dir_ = fs::temp_directory_path() /
-               ("kordel-files-" + std::to_string(getpid()) + "-" +
+               ("kordel-files-" + std::to_string(unique) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
+        dirText_ = dir_.string();
     }
     ~Files() override { fs::remove_all(dir_); }
 
+    // 8-bit paths, as the library takes them (fs::path holds wchar_t on Windows).
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    const char* Dir() const { return dirText_.c_str(); }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -39,6 +44,7 @@ class Files : public BoxFixture {
     }
 
     fs::path dir_;
+    std::string dirText_;
 };
 
 TEST_F(Files, ProladenStreamsTheProgram) {
@@ -82,7 +88,7 @@ TEST_F(Files, ProladenOfAMissingFileOrNullSendsNothing) {
     UseBox(BoxKind::Orvat);
     EXPECT_EQ(PROLADEN(Path("missing.bin").c_str()), -1);
     EXPECT_EQ(PROLADEN(nullptr), -1);
-    EXPECT_EQ(PROLADEN(dir_.c_str()), -1);  // opens on POSIX, but is no file
+    EXPECT_EQ(PROLADEN(Dir()), -1);  // opens on POSIX, but is no file
     EXPECT_EQ(Sent(), "");
 }
 
@@ -140,7 +146,7 @@ TEST_F(Files, RawFileFailures) {
     const std::string noDir = Path("no/such/dir/block.dat");
     EXPECT_EQ(DATENSPEICHERN(noDir.c_str(), buffer.data()), -1);
     EXPECT_EQ(DATENLADEN(Path("missing.dat").c_str(), buffer.data()), -1);
-    EXPECT_EQ(DATENLADEN(dir_.c_str(), buffer.data()), -1);  // a directory is not a file
+    EXPECT_EQ(DATENLADEN(Dir(), buffer.data()), -1);  // a directory is not a file
     EXPECT_EQ(DATENSPEICHERN(nullptr, buffer.data()), -1);
     EXPECT_EQ(DATENSPEICHERN(Path("null.dat").c_str(), nullptr), -1);
     EXPECT_EQ(DATENLADEN(nullptr, buffer.data()), -1);

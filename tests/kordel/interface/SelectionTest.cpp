@@ -20,7 +20,7 @@ TEST_F(BoxFixture, SethardStoresAnyValueAndTouchesNothing) {
 TEST_F(BoxFixture, EachInitOpensItsBoxSettingsAndSendsNothing) {
     const struct {
         const char* name;
-        std::int32_t (*init)(std::int32_t);
+        decltype(&INIT) init;  // stdcall on 32-bit Windows
         std::int32_t code;
         std::uint32_t baud;
     } rows[] = {

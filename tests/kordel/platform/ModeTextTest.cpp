@@ -50,7 +50,7 @@ TEST(ModeText, AcceptsTheCommaAndKeywordForms) {
 
 TEST(ModeText, RefusesAnythingElseAndLeavesTheDcbAlone) {
     const char* rows[] = {
-        "",           "2400",       "2400,N,8",        "2400,N,8,1,Q",    "2400,N,8,1,X,1",
+        " ",          "2400",       "2400,N,8",        "2400,N,8,1,Q",    "2400,N,8,1,X,1",
         "2401,N,8,1", "2400,Z,8,1", "2400,N,9,1",      "2400,N,4,1",      "2400,N,8,3",
         "2400,N,8,0", "2400;N;8;1", "-2400,N,8,1",     "abcd,N,8,1",      "2400,NN,8,1",
         "baud=2401",  "parity=N",   "baud=2400 foo=1", "baud=2400 data=", "baud=2400 stop=1.25",
@@ -70,6 +70,13 @@ TEST(ModeText, RefusesAnythingElseAndLeavesTheDcbAlone) {
 
 TEST(ModeText, KeepsFieldsItDoesNotNameAndSetsHandshakes) {
     Dcb dcb;
+    dcb.BaudRate = 1234;
+    dcb.fOutX = 1;
+    const Dcb before = dcb;
+    ASSERT_TRUE(ParseModeText("", dcb));  // names nothing, changes nothing
+    EXPECT_EQ(dcb, before);
+
+    dcb = Dcb{};
     dcb.ByteSize = 7;
     dcb.fDtrControl = kDtrControlDisable;
     dcb.fRtsControl = kRtsControlDisable;

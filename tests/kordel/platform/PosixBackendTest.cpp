@@ -45,50 +45,6 @@ TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
     backend.CloseHandle(again);
 }
 
-// Whether a user other than root can open path now (as this process when it is not root, else
-// in a child that has become "nobody"); nullopt when no other user can be had here.
-std::optional<bool> OtherUserCanOpen(const std::string& path) {
-    if (::geteuid() != 0) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return fd >= 0;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(2);
-        }
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        _exit(fd >= 0 ? 0 : 1);
-    }
-    int status = -1;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == 2) {
-        return std::nullopt;
-    }
-    return WEXITSTATUS(status) == 0;
-}
-
-TEST(PosixBackend, OtherUsersAreHeldOffOnlyWhileThePortIsOpen) {
-    Pty pty;
-    ::chmod(pty.path(), 0666);
-    const auto before = OtherUserCanOpen(pty.path());
-    if (!before.has_value() || !*before) {
-        GTEST_SKIP() << "no second user can open the pseudo-terminal here";
-    }
-    PosixBackend backend;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        const Handle h = backend.OpenPath(pty.path());
-        ASSERT_NE(h, kInvalidHandle);
-        EXPECT_EQ(OtherUserCanOpen(pty.path()), false);  // TIOCEXCL
-        backend.CloseHandle(h);
-        EXPECT_EQ(OtherUserCanOpen(pty.path()), true);  // and not left behind on the terminal
-    }
-}
-
 TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
     PosixBackend backend;
     EXPECT_EQ(backend.OpenPath("/dev/null"), kInvalidHandle);

@@ -5,18 +5,23 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/kordel/PseudoTerminal.h"
+#include "tests/kordel/SettingsForms.h"
 
 namespace {
 
@@ -191,6 +196,18 @@ TEST_F(LoadedLibrary, NinePortsAtOnceThroughKordelComOneToNine) {
     EXPECT_EQ(ptys[7]->Read(1), "Z");
 }
 
+// The forms of a settings string give what they give on Windows (the DLL's test runs the same
+// table): "COM1:" opens, a mode text the system's parser refuses leaves the device open.
+TEST_F(LoadedLibrary, EverySettingsFormGivesItsResult) {
+    Pty com4(4);
+    ASSERT_FALSE(std::string(com4.path()).empty());
+    kordel::test::ExpectEverySettingsForm(
+        {Get<decltype(&OPENCOM)>("OPENCOM"), Get<decltype(&CLOSECOM)>("CLOSECOM"),
+         Get<decltype(&IX_OPENCOM)>("IX_OPENCOM"), Get<decltype(&IX_CLOSECOM)>("IX_CLOSECOM")},
+        '4');
+    EXPECT_TRUE(com4.Free());
+}
+
 TEST_F(LoadedLibrary, RefusedModeTextKeepsTheDeviceUntilClose) {
     Pty com1(1);
     EXPECT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,9,1"), 0);
@@ -230,6 +247,141 @@ TEST_F(LoadedLibrary, AnUnpluggedDeviceTimesOutInsteadOfSpinning) {
     Get<VoidFn>("CLOSECOM")();
 }
 
+using TextFn = int32_t (*)(char*, int32_t);
+
+// The reason text as KORDEL_LastErrorText gives it.
+std::string Reason(TextFn lastErrorText) {
+    char text[1024];
+    const int32_t n = lastErrorText(text, sizeof text);
+    EXPECT_EQ(n, static_cast<int32_t>(std::strlen(text)));
+    return text;
+}
+
+TEST_F(LoadedLibrary, TheReasonTextIsCopiedIntoTheCallersBufferAndSizedByItsLength) {
+    const auto lastErrorText = Get<TextFn>("KORDEL_LastErrorText");
+    EXPECT_EQ(lastErrorText(nullptr, 0), 0);  // nothing to report at load
+    setenv("KORDEL_COM3", "/nonexistent/tty", 1);
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM3:2400,N,8,1"), 0);
+    unsetenv("KORDEL_COM3");
+    const std::string reason = Reason(lastErrorText);
+    EXPECT_EQ(reason.rfind("COM3 (/nonexistent/tty): not found", 0), 0u) << reason;
+    EXPECT_EQ(lastErrorText(nullptr, 100), static_cast<int32_t>(reason.size()));
+    char small[6] = "xxxxx";
+    EXPECT_EQ(lastErrorText(small, -1), static_cast<int32_t>(reason.size()));
+    EXPECT_STREQ(small, "xxxxx");  // nothing written
+    EXPECT_EQ(lastErrorText(small, sizeof small), static_cast<int32_t>(reason.size()));
+    EXPECT_STREQ(small, "COM3 ");  // cut to fit, terminated
+    EXPECT_EQ(lastErrorText(small, 1), static_cast<int32_t>(reason.size()));
+    EXPECT_STREQ(small, "");
+
+    Pty com1(1);
+    ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
+    EXPECT_EQ(lastErrorText(nullptr, 0), 0);  // an open that succeeds has nothing to report
+}
+
+TEST_F(LoadedLibrary, AFailedOpenSaysWhy) {
+    Pty com2(2);
+    char dir[] = "/tmp/kordel-reason-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string conf = std::string(dir) + "/kordel/ports.conf";
+    ASSERT_EQ(::mkdir((std::string(dir) + "/kordel").c_str(), 0755), 0);
+    FILE* file = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("# the meter\nCOM4=/dev/ttyUSB-unplugged\n", file);
+    std::fclose(file);
+    setenv("XDG_CONFIG_HOME", dir, 1);
+    setenv("KORDEL_COM5", "/nonexistent/tty", 1);
+    unsetenv("KORDEL_COM4");
+
+    const auto opencom = Get<StrFn>("OPENCOM");
+    const auto ixOpencom = Get<IxStrFn>("IX_OPENCOM");
+    const auto lastErrorText = Get<TextFn>("KORDEL_LastErrorText");
+    ASSERT_NE(ixOpencom(0, "COM2:2400,N,8,1"), 0);
+    struct Row {
+        std::function<int32_t()> open;
+        std::vector<std::string> words;
+    };
+    const Row rows[] = {
+        {[&] { return opencom("COM4:2400,N,8,1"); },
+         {"COM4 (/dev/ttyUSB-unplugged): not found: /dev/ttyUSB-unplugged does not exist",
+          "named by " + conf + ", line 2"}},
+        {[&] { return ixOpencom(1, "COM5:2400,N,8,1"); },
+         {"COM5 (/nonexistent/tty): not found", "named by KORDEL_COM5"}},
+        {[&] { return opencom("COM2:2400,N,8,1"); },
+         {"COM2 (" + std::string(com2.path()) + "): busy: held by this process (pid " +
+          std::to_string(::getpid())}},
+        {[&] { return ixOpencom(8, "COM2:2400,N,8,1"); }, {"slot 8: no such slot"}},
+        {[&] { return opencom("COM"); }, {"settings string \"COM\" too short"}},
+        {[&] { return opencom(nullptr); }, {"no settings string"}},
+        {[&] { return opencom("LPT1:2400,N,8,1"); }, {"LPT1: not found"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.front());
+        EXPECT_EQ(row.open(), 0);
+        const std::string reason = Reason(lastErrorText);
+        for (const std::string& word : row.words) {
+            EXPECT_NE(reason.find(word), std::string::npos) << reason;
+        }
+    }
+    // A refused mode text: the device stays open, and the reason says so.
+    Get<IntIntFn>("IX_CLOSECOM")(0);
+    EXPECT_EQ(opencom("COM2:2400,N,9,1"), 0);
+    EXPECT_NE(Reason(lastErrorText).find("COM2: mode text \"2400,N,9,1\" not accepted"),
+              std::string::npos)
+        << Reason(lastErrorText);
+    Get<VoidFn>("CLOSECOM")();
+
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("KORDEL_COM5");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(LoadedLibrary, ADeviceThatGoesAwaySaysSoAndOpensAgainWhenItIsBack) {
+    // The device as the simulator unplugs and replugs it: a link to a pseudo-terminal that
+    // goes away and comes back as a new one.
+    char dir[] = "/tmp/kordel-replug-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/meter";
+    auto device = std::make_unique<kordel::test::PseudoTerminal>();
+    ASSERT_EQ(::symlink(device->path(), link.c_str()), 0);
+    setenv("KORDEL_COM1", link.c_str(), 1);
+
+    const auto opencom = Get<StrFn>("OPENCOM");
+    const auto readbyte = Get<IntFn>("READBYTE");
+    const auto lastErrorText = Get<TextFn>("KORDEL_LastErrorText");
+    ASSERT_EQ(opencom("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(Get<IntIntFn>("TIMEOUT")(30), 100);
+    device->Write("A");
+    EXPECT_EQ(readbyte(), 'A');
+    EXPECT_EQ(lastErrorText(nullptr, 0), 0);  // a time-out or a byte is no failure
+
+    device.reset();  // unplugged
+    ::unlink(link.c_str());
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(readbyte(), -1);
+        // A lower bound only: the read waits out its time-out instead of spinning.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+        EXPECT_NE(Reason(lastErrorText).find("COM1 (" + link + "): device gone"), std::string::npos)
+            << Reason(lastErrorText);
+    }
+    Get<VoidFn>("CLOSECOM")();
+    EXPECT_EQ(opencom("COM1:2400,N,8,1"), 0);  // still away
+    EXPECT_NE(Reason(lastErrorText).find("not found"), std::string::npos);
+
+    device = std::make_unique<kordel::test::PseudoTerminal>();  // plugged in again
+    ASSERT_EQ(::symlink(device->path(), link.c_str()), 0);
+    ASSERT_EQ(opencom("COM1:2400,N,8,1"), 1);
+    EXPECT_EQ(lastErrorText(nullptr, 0), 0);
+    device->Write("B");
+    EXPECT_EQ(readbyte(), 'B');
+    Get<VoidFn>("CLOSECOM")();
+
+    unsetenv("KORDEL_COM1");
+    ::unlink(link.c_str());
+    ::rmdir(dir);
+}
+
 TEST_F(LoadedLibrary, NullPointersFailWithoutACrash) {
     Pty com1(1);
     ASSERT_EQ(Get<StrFn>("OPENCOM")("COM1:2400,N,8,1"), 1);
@@ -242,6 +394,7 @@ TEST_F(LoadedLibrary, NullPointersFailWithoutACrash) {
     EXPECT_EQ(Get<IxBufFn>("IX_READSTRING")(0, nullptr), 0);
     Get<IxVoidBufFn>("IX_STRREAD")(0, nullptr);
     EXPECT_FALSE(com1.Free());  // a NULL open did nothing, not even the close
+    EXPECT_NE(Get<TextFn>("KORDEL_LastErrorText")(nullptr, 0), 0);  // it says why, though
 }
 
 TEST_F(LoadedLibrary, TimingOnTheRealCounter) {

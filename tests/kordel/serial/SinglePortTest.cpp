@@ -50,7 +50,7 @@ TEST_F(SinglePort, OpenFailuresCloseThePortBeforeOrKeepTheDeviceOpen) {
         {"missing device", "COM5:2400,N,8,1", 0, false},
         {"not a COM name", "LPT1:2400,N,8,1", 0, false},
         {"mode text refused", "COM1:2400,N,9,1", 0, true},
-        {"empty mode text", "COM1:", 0, true},
+        {"empty mode text: no setting to refuse", "COM1:", 1, true},
         {"shorter than five characters", "COM1", 0, false},
         {"empty", "", 0, false},
         {"lower-case name", "com1:9600,N,8,2", 1, true},

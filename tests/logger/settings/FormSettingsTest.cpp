@@ -3,16 +3,70 @@
 #include "form/ControlOrder.h"
 #include "logger/FormSettings.h"
 
-#include <filesystem>
-#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 
-#include "tests/support/TempFolder.h"
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tests/support/FakeWorld.h"
+#include "tests/support/TempFolder.h"
 
 namespace tessaro::testing {
 namespace {
 
 using IniWizardTest = TempFolderTest;
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(TESSARO_FIXTURES_DIR) + "/settings/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_FALSE(s.str().empty()) << name;
+    return s.str();
+}
+
+// What happens in a folder, as the kernel reports it: files created, and files that another
+// file was renamed onto (an atomic replace).
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::filesystem::path& dir)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~FolderWatch() { close(fd_); }
+
+    int created = 0;
+    std::map<std::string, int> renamedOnto;
+
+    void Collect() {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->mask & IN_CREATE)
+                    ++created;
+                if ((e->mask & IN_MOVED_TO) && e->len > 0)
+                    ++renamedOnto[e->name];
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+std::size_t EntriesIn(const std::filesystem::path& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
 
 TEST(IniWizardNames, FileLiesBesideTheProgramNamedAfterIt) {
     EXPECT_EQ(IniWizard("/tessaro", {}).AppFilePath("tessaro.ini"), "/tessaro.ini");
@@ -82,6 +136,71 @@ TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
     EXPECT_EQ(
         after.rfind("[Other]\nCtrl 9=x\n\n[frmTessaro]\nCtrl 9=-1\nCtrl 10=2\nCtrl 11=2\n", 0), 0u)
         << after;
+}
+
+// One close of the window: the file is replaced once, by one temporary file renamed onto it, and
+// a hand-edited file keeps its comments, other sections and unknown keys byte for byte.
+TEST_F(MainWindowSettings, OneCloseReplacesAHandEditedFileOnceKeepingAllElse) {
+    WriteFile("tessaro.ini", Fixture("hand-edited.ini"));
+    w.view.SetValue("optComport(1)", 1);
+    w.view.SetText("txtInterval", "0.5");
+    w.view.SetText("txttmax", "60");
+    w.view.SetValue("chkCook", 1);
+    w.view.SetText("txtCookA", "2");
+    w.view.SetText("txtCookB", "-1");
+    w.view.SetText("txtLink", "FF E8");
+    w.form.settings = &wizard;
+
+    FolderWatch watch(dir);
+    w.form.mnuExit_Click();
+    watch.Collect();
+
+    EXPECT_TRUE(w.view.ended);
+    EXPECT_EQ(ReadFile("tessaro.ini"), Fixture("hand-edited-saved.ini"));
+    EXPECT_EQ(watch.renamedOnto, (std::map<std::string, int>{{"tessaro.ini", 1}}));
+    EXPECT_EQ(watch.created, 1);    // the one temporary file
+    EXPECT_EQ(EntriesIn(dir), 1u);  // and it is gone: renamed onto the file
+}
+
+// A settings file that is a symbolic link (a chain of them, or one whose file does not exist yet):
+// the file it leads to is written, beside it the temporary file, and the link stays a link.
+TEST_F(MainWindowSettings, ASymbolicLinkKeepsLeadingToTheFileThatIsWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+        const char* file;                                        // where the settings land
+        bool exists;
+    } cases[] = {
+        {"into another folder", {{"tessaro.ini", "real/settings.ini"}}, "real/settings.ini", true},
+        {"a chain",
+         {{"tessaro.ini", "link2"}, {"link2", PathOf("real/settings.ini")}},
+         "real/settings.ini",
+         true},
+        {"to no file yet", {{"tessaro.ini", "real/new.ini"}}, "real/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "real");
+        if (c.exists)
+            WriteFile(c.file, "; mine\n[frmTessaro]\nCtrl 13=5\n");
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, dir / name);
+        w.view.SetText("txttmax", "60");
+        wizard.SaveFormSettings(w.view, frmTessaroControls());
+
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir / name), target) << name;
+        }
+        const std::string saved = ReadFile(c.file);
+        EXPECT_EQ(saved.rfind(c.exists ? "; mine\n[frmTessaro]\n" : "[frmTessaro]\n", 0), 0u)
+            << saved;
+        EXPECT_NE(saved.find("Ctrl 13=60\n"), std::string::npos) << saved;
+        EXPECT_EQ(EntriesIn(dir / "real"), 1u) << "a temporary file was left";
+        EXPECT_EQ(EntriesIn(dir), 1u + c.links.size());
+    }
 }
 
 TEST_F(MainWindowSettings, NoFileNoSectionOrMissingKeysKeepTheDesignValuesSilently) {

@@ -94,6 +94,19 @@ TEST_F(ProfileStoreTest, WritesCreateWhatIsMissingAndKeepEverythingElse) {
 TEST_F(ProfileStoreTest, AWriteThatCannotBeMadeFailsAndLeavesNoFile) {
     EXPECT_FALSE(ProfileStore::Write(PathOf("no/such/folder/t.ini"), "s", "k", "v"));
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+
+    // A file that cannot be read is not replaced by one that holds only the new key.
+    std::filesystem::create_directory(dir / "t.ini");
+    const ProfileFile folder = ProfileFile::Load(PathOf("t.ini"));
+    EXPECT_FALSE(folder.Readable());
+    EXPECT_EQ(folder.Error(), "Is a directory");
+    EXPECT_FALSE(ProfileStore::Write(PathOf("t.ini"), "s", "k", "v"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "t.ini"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "t.ini"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "kordel/platform/posix/DevicePath.h"
+#include "kordel/portmap/DevicePath.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,35 +7,13 @@
 #include <fstream>
 #include <string>
 
-namespace kordel::platform::posix {
+#include "kordel/portmap/PortsConf.h"
+#include "tests/kordel/portmap/ScopedEnv.h"
+
+namespace kordel::portmap {
 namespace {
 
-// Puts an environment variable in place for one test and restores it after.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-  private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using test::ScopedEnv;
 
 class DevicePathTest : public ::testing::Test {
   protected:
@@ -64,8 +42,14 @@ TEST_F(DevicePathTest, EnvironmentThenPortsConfThenTtyS) {
     EXPECT_EQ(DevicePathFor("COM9"), "/dev/ttyACM1");
     EXPECT_EQ(DevicePathFor("com4"), "/dev/ttyS3");
 
+    const std::string conf = (dir_ / "kordel" / "ports.conf").string();
+    EXPECT_EQ(MapComPort("COM2")->Origin(), conf + ", line 3");
+    EXPECT_EQ(MapComPort("com9")->Origin(), conf + ", line 4");
+    EXPECT_EQ(MapComPort("COM4")->Origin(), "the default for COM4");
+
     ScopedEnv env2("KORDEL_COM2", "/dev/pts/7");
     EXPECT_EQ(DevicePathFor("COM2"), "/dev/pts/7");
+    EXPECT_EQ(MapComPort("COM2")->Origin(), "KORDEL_COM2");
     EXPECT_EQ(PortsConfPath(), (dir_ / "kordel" / "ports.conf").string());
 }
 
@@ -81,4 +65,4 @@ TEST_F(DevicePathTest, HomeConfigWhenNoXdgAndOnlyComOneToNine) {
 }
 
 }  // namespace
-}  // namespace kordel::platform::posix
+}  // namespace kordel::portmap

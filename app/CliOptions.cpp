@@ -1,0 +1,108 @@
+#include "app/CliOptions.h"
+
+#include <cctype>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kPortHelp =
+    "the port, COM1 to COM9 (default COM1); KORDEL_COMn names its device";
+constexpr const char* kCookHelp =
+    "correct every value by y = A*x + B, as the \"Cook\" check box does";
+
+// --cook A B: the correction on, with its factor and offset as given.
+cli::Take Cook(bool& on, std::string& a, std::string& b) {
+    return [&on, &a, &b](const std::vector<std::string>& values) {
+        on = true;
+        a = values.at(0);
+        b = values.at(1);
+        return std::string();
+    };
+}
+
+}  // namespace
+
+bool IsPortName(std::string& port) {
+    for (auto& c : port)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
+}
+
+cli::Take PortName(std::string& into) {
+    return [&into](const std::vector<std::string>& values) {
+        std::string port = values.at(0);
+        if (!IsPortName(port))
+            return "takes a port name COM1 to COM9, not '" + values.at(0) + "'";
+        into = port;
+        return std::string();
+    };
+}
+
+cli::Command ReadCommandLine(ReadOptions& o) {
+    return {
+        .program = "tessaro-cli read",
+        .about =
+            "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
+            "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
+        .options =
+            {
+                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "count",
+                 .values = {"N"},
+                 .help = "stop after N readings (N >= 1); without it, read until stopped",
+                 .take = cli::WholeNumber(o.count, 1)},
+                {.name = "cook",
+                 .values = {"A", "B"},
+                 .help = kCookHelp,
+                 .take = Cook(o.cook, o.cookA, o.cookB)},
+                {.name = "tsv",
+                 .help = "print reading, corrected value and display text, tab-separated",
+                 .take = cli::Switch(o.tsv)},
+            },
+        .notes =
+            "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.",
+    };
+}
+
+cli::Command LogCommandLine(LogOptions& o) {
+    return {
+        .program = "tessaro-cli log",
+        .about =
+            "Runs one series of round(tmax / dt) samples on the meter at COMn, as START and\n"
+            "CONNECT do in the window, and prints each line the moment it is logged: the time\n"
+            "stamp in seconds, a TAB, the value. Then the six DATA INFO captions go to standard\n"
+            "error. The question \"Copy values to clipboard?\" is answered No.",
+        .options =
+            {
+                {.name = "dt",
+                 .values = {"S"},
+                 .help = "sampling interval in seconds (0 or no number: one sample per frame,\n"
+                         "round(tmax / 3) samples)",
+                 .take = cli::Text(o.dt),
+                 .required = true},
+                {.name = "tmax",
+                 .values = {"S"},
+                 .help = "duration in seconds",
+                 .take = cli::Text(o.tmax),
+                 .required = true},
+                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "cook",
+                 .values = {"A", "B"},
+                 .help = kCookHelp,
+                 .take = Cook(o.cook, o.cookA, o.cookB)},
+                {.name = "comma",
+                 .help = "\",\" for \".\", as the copy with \"Decimal point = comma\" gives",
+                 .take = cli::Switch(o.comma)},
+                {.name = "crlf",
+                 .help = "CR LF line ends, exactly the logged text; LF otherwise",
+                 .take = cli::Switch(o.crlf)},
+            },
+        .notes =
+            "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
+            "in progress; a second one ends the program at once.",
+    };
+}
+
+}  // namespace tessaro

@@ -1,0 +1,37 @@
+// tessaro-cli ports: this machine's serial ports, one a line, with the COM port that maps to
+// each.
+#include <cstdio>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/Commands.h"
+#include "kordel/portmap/PortsConf.h"
+#include "ports/SerialPorts.h"
+
+namespace tessaro {
+
+int RunPorts(int argc, char** argv) {
+    const std::string conf = kordel::portmap::PortsConfPath();
+    const cli::Command command{
+        .program = "tessaro-cli ports",
+        .about = "Lists this machine's serial ports, one a line: the COM port that maps to it "
+                 "(\"-\" for none), the device, its USB vendor and product with their ids, "
+                 "serial number, the /dev/serial/by-id link and the driver.",
+        .notes = "COMn is the device in $KORDEL_COMn, else the line COMn=/path of " +
+                 (conf.empty() ? std::string("ports.conf") : conf) +
+                 ", else /dev/ttyS(n-1); a path mapped so that the system does not list it (a "
+                 "pseudo-terminal) or that does not exist is listed and marked.",
+    };
+    if (auto status = cli::Parse(command, argc, argv))
+        return *status;
+    const auto ports = ports::ListSerialPorts();
+    for (const auto& port : ports) {
+        std::printf("%s\n", ports::DescribePort(port).c_str());
+    }
+    if (ports.empty()) {
+        std::fprintf(stderr, "tessaro-cli ports: no serial ports found\n");
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,54 @@
+// tessaro-cli read: the window's form and its live loop on the console. The form decodes,
+// corrects and shows every frame as the window does (TessaroForm::MultimeterDisplay); a
+// LiveObserver prints one line per pass from what the pass showed, so the console's text can
+// never differ from the window's.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "form/LiveObserver.h"
+#include "reader/Interfaces.h"
+
+namespace tessaro {
+
+class TessaroForm;
+
+struct ReadOptions {
+    std::string port = "COM1";  // COM1 to COM9
+    long count = -1;            // lines to print; -1 until stopped
+    bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
+    std::string cookA = "1";
+    std::string cookB = "0";
+    bool tsv = false;  // reading, corrected value and display text, tab-separated
+};
+
+// The line of one pass: the display text with the lit unit and AC/DC annunciators
+// ("-.001234 V DC"), or "DISCONNECTED" for a pass without a reading; with tsv the reading as
+// decoded, the corrected value and the display text, tab-separated. Ends in "\n".
+std::string ReadLine(const LivePass& pass, bool tsv);
+
+// Prints the line of every pass to `out` (flushed at once). After `count` lines (if count > 0)
+// it presses DISCONNECT, which ends the loop with that pass. A pass during which DISCONNECT
+// came from elsewhere (a stop signal) prints nothing.
+class ReadPrinter : public LiveObserver {
+  public:
+    ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out);
+    void OnLivePass(const LivePass& pass) override;
+    long Printed() const { return printed_; }
+
+  private:
+    TessaroForm& form_;
+    bool tsv_;
+    long count_;
+    std::FILE* out_;
+    long printed_ = 0;
+};
+
+// Reads the meter on options.port through `kordel` as CONNECT does, printing a line per pass,
+// until options.count lines are printed or a stop signal comes (app/StopSignals.h); then it
+// presses DISCONNECT, which closes the port. Returns the exit status: 0, or 1 when the port
+// could not be opened ("Could not open COM port!" on err).
+int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* out, std::FILE* err);
+
+}  // namespace tessaro

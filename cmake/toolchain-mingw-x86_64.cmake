@@ -1,0 +1,6 @@
+# Cross build of KORDEL.DLL for 64-bit Windows with Debian's mingw-w64 (package mingw-w64).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(mingw_prefix x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

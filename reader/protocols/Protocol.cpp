@@ -1,0 +1,84 @@
+#include "reader/protocols/Protocol.h"
+
+#include <bit>
+#include <utility>
+
+namespace tessaro::protocols {
+
+Protocol::Protocol(std::string name, std::string description, SerialSettings settings,
+                   std::unique_ptr<Framer> framer, std::optional<PollRequest> poll)
+    : name_(std::move(name)),
+      description_(std::move(description)),
+      settings_(settings),
+      framer_(std::move(framer)),
+      poll_(std::move(poll)) {}
+
+// A 7-bit character has nothing in bit 7, unless that bit is the parity bit handed over with
+// it, which must then be right.
+bool Protocol::CheckCharacter(std::uint8_t& byte) const {
+    if (settings_.dataBits != 7)
+        return true;
+    if (!parityInByte_)
+        return (byte & 0x80) == 0;
+    int ones = std::popcount(static_cast<unsigned>(byte));
+    bool ok = true;
+    switch (settings_.parity) {
+        case 'O':
+            ok = ones % 2 == 1;
+            break;
+        case 'E':
+            ok = ones % 2 == 0;
+            break;
+        case 'M':
+            ok = (byte & 0x80) != 0;
+            break;
+        case 'S':
+            ok = (byte & 0x80) == 0;
+            break;
+        default:
+            ok = (byte & 0x80) == 0;
+            break;
+    }
+    byte &= 0x7F;
+    return ok;
+}
+
+std::optional<Frame> Protocol::Feed(std::uint8_t byte) {
+    FramerStep step = CheckCharacter(byte) ? framer_->Push(byte) : framer_->Break();
+    switch (step.kind) {
+        case FramerStep::Taken:
+            return std::nullopt;
+        case FramerStep::Skipped:
+            ++counts_.skipped;
+            return std::nullopt;
+        case FramerStep::Broken:
+            ++counts_.bad;
+            return std::nullopt;
+        case FramerStep::Complete:
+            break;
+    }
+    if (!Decode(step.frame)) {
+        ++counts_.bad;
+        return std::nullopt;
+    }
+    ++counts_.good;
+    return std::move(step.frame);
+}
+
+void Protocol::TimeOut() {
+    if (framer_->TimeOut().kind == FramerStep::Broken)
+        ++counts_.bad;
+}
+
+void Protocol::Reset() {
+    framer_->Reset();
+}
+
+std::optional<Reading> Protocol::FeedReading(std::uint8_t byte) {
+    auto frame = Feed(byte);
+    if (!frame)
+        return std::nullopt;
+    return Decode(*frame);
+}
+
+}  // namespace tessaro::protocols

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The Windows part of CI. Cross-builds KORDEL.DLL and its tests with mingw-w64 for 32-bit
+# (preset windows-x86) and 64-bit Windows (windows-x64), checks each DLL's export table against
+# kordel/exports.txt, and runs the tests under wine against two pseudo-terminals that wine's
+# port table maps as COM ports: COM1 a meter that sends display frames, COM2 a device that
+# echoes what it gets (tests/kordel/windows/pty_peer.py). Last, a C program is built against
+# the installed kordel.h and import library, as a Windows developer builds one, and run.
+#
+#   scripts/test-windows.sh            both targets
+#   scripts/test-windows.sh x86        one of them (x86 or x64)
+#
+# Installs what is missing first (scripts/install-deps.sh --windows). The wine prefix lives in
+# a temporary folder and is made once per run; every wine call is bounded by a time-out.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+arches=("$@")
+[ "${#arches[@]}" -gt 0 ] || arches=(x86 x64)
+for arch in "${arches[@]}"; do
+  case "$arch" in
+    x86 | x64) ;;
+    *) echo "usage: $0 [x86] [x64]" >&2; exit 2 ;;
+  esac
+done
+
+scripts/install-deps.sh --windows
+
+mingw_prefix() { [ "$1" = x86 ] && echo i686-w64-mingw32 || echo x86_64-w64-mingw32; }
+say() { echo "test-windows: $*"; }
+
+# ---- Build, and check the export tables --------------------------------------------------
+
+# The DLL's export table against kordel/exports.txt: every name, undecorated, at its ordinal,
+# and nothing else. Objdump lists "[index] NAME" with ordinal = index + base.
+check_exports() {
+  local arch="$1" dll="build/windows-$1/bin/KORDEL.dll" dump base actual expected
+  dump="$("$(mingw_prefix "$arch")-objdump" -p "$dll")"
+  base="$(sed -n 's/^Export Address Table -- Ordinal Base \([0-9]*\).*/\1/p' <<<"$dump" | head -n1)"
+  if [ -z "$base" ]; then
+    say "$dll has no export table" >&2
+    return 1
+  fi
+  actual="$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
+    sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\][[:space:]]*\([^[:space:]]*\).*/\1 \2/p' |
+    awk -v base="$base" '{print $1 + base, $2}' | sort -n)"
+  expected="$(grep -v '^#' kordel/exports.txt | awk 'NF {print $1, $2}' | sort -n)"
+  if [ "$actual" != "$expected" ]; then
+    say "the export table of $dll differs from kordel/exports.txt" >&2
+    echo "(< expected ordinal and name, > found in the DLL)" >&2
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    return 1
+  fi
+  say "$(wc -l <<<"$actual") exports of $dll match kordel/exports.txt"
+}
+
+for arch in "${arches[@]}"; do
+  cmake --preset "windows-$arch" >/dev/null
+  cmake --build --preset "windows-$arch" -j "${JOBS:-6}"
+  check_exports "$arch"
+done
+
+# ---- Wine and the two ports --------------------------------------------------------------
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/kordel-windows.XXXXXX")"
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+peer=""
+cleanup() {
+  if [ -n "$peer" ]; then
+    kill "$peer" 2>/dev/null || true
+    wait "$peer" 2>/dev/null || true
+  fi
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# wineserver must not hold this script's output (nor, later, ctest's): a server started by a
+# wine program inherits that program's output and keeps it open, and whoever reads it waits.
+start_wineserver() { timeout 20 wineserver -p </dev/null >/dev/null 2>&1; }
+wine_quiet() { timeout "$1" wine "${@:2}" </dev/null >/dev/null 2>&1; }
+
+python3 tests/kordel/windows/pty_peer.py --frames COM1 --echo COM2 --ready "$work/ports" \
+  --lifetime 900 &
+peer=$!
+for _ in $(seq 50); do
+  [ -e "$work/ports" ] && break
+  kill -0 "$peer" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -e "$work/ports" ]; then
+  say "the pseudo-terminals did not open" >&2
+  exit 1
+fi
+
+start_wineserver
+say "making the wine prefix"
+if ! timeout 180 wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
+  cat "$work/wineboot.log" >&2
+  say "wineboot failed" >&2
+  exit 1
+fi
+# Wine reads its port table when the server starts (and then remakes the dosdevices links).
+while read -r name device; do
+  wine_quiet 60 reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$device" /f
+  say "$name is $device"
+done <"$work/ports"
+timeout 20 wineserver -k >/dev/null 2>&1 || true
+timeout 20 wineserver -w >/dev/null 2>&1 || true
+start_wineserver
+# The session's own processes start with the first program: let them start here, with their
+# output going nowhere, so that the ports' links are in place before the tests.
+wine_quiet 60 reg query 'HKLM\Software\Wine\Ports'
+for name in COM1 COM2; do
+  link="$WINEPREFIX/dosdevices/${name,,}"
+  device="$(awk -v n="$name" '$1 == n {print $2}' "$work/ports")"
+  for _ in $(seq 100); do
+    [ "$(readlink "$link" || true)" = "$device" ] && break
+    sleep 0.1
+  done
+  if [ "$(readlink "$link" || true)" != "$device" ]; then
+    say "wine did not map $name (dosdevices/${name,,} -> $(readlink "$link" || echo nothing))" >&2
+    exit 1
+  fi
+done
+
+# ---- The tests ---------------------------------------------------------------------------
+
+export KORDEL_TEST_METER_PORT=COM1 KORDEL_TEST_ECHO_PORT=COM2
+for arch in "${arches[@]}"; do
+  say "tests of windows-$arch under wine"
+  timeout 300 ctest --preset "windows-$arch"
+
+  # A program built against the installed kordel.h and import library, outside the build.
+  install="$work/install-$arch"
+  cmake --install "build/windows-$arch" --prefix "$install" >/dev/null
+  "$(mingw_prefix "$arch")-gcc" -std=c11 -Wall -Wextra -Werror \
+    -I"$install/include" tests/kordel/windows/HostProgram.c \
+    -L"$install/lib" -lKORDEL -o "$install/bin/host_program.exe"
+  if ! timeout 60 wine "$install/bin/host_program.exe" COM1 COM2 </dev/null >"$work/host.out" 2>&1; then
+    cat "$work/host.out" >&2
+    say "the host program built against the installed import library failed ($arch)" >&2
+    exit 1
+  fi
+  say "host program ($arch): $(wc -l <"$work/host.out") frames read through the installed import library"
+done
+say "passed"
