@@ -3,6 +3,7 @@
 # install already made, such as the .deb's under /usr), then checks that
 #   - the three programs, libkordel.so.1 with its soname, kordel.h, kordel.pc and the CMake
 #     package, the desktop entry, the metainfo, the icons and the manual pages are there;
+#   - the installed programs answer --version (and tessaro --help) without a display;
 #   - the installed tessaro-cli loads the installed library (no LD_LIBRARY_PATH) and reads
 #     the installed tessaro-sim on a pseudo-terminal;
 #   - a C program builds and runs against the library with pkg-config, and with
@@ -62,6 +63,15 @@ for size in 16 32 48 64 128 256; do
   dimensions="$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')"
   [ "$dimensions" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dimensions"
 done
+
+# --- the installed programs answer without a window or a display
+for program in tessaro tessaro-cli tessaro-sim; do
+  version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version)" ||
+    fail "$program --version failed"
+  [[ "$version" == "$program "[0-9]* ]] || fail "$program --version said '$version'"
+done
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/tessaro" --help |
+  grep -q '^usage: tessaro' || fail "tessaro --help"
 
 # --- the installed programs find the installed library
 sim_link="$work/meter"
