@@ -32,6 +32,8 @@ packages=(
   # USB HID meter cables (HE2325U, CH9325)
   libhidapi-dev
   fonts-liberation xvfb xauth unzip
+  # the live graph: Qt Charts (its CMake package needs Qt OpenGL), Qt SVG for the SVG image
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   # the manual pages and the icon's PNG sizes; checks of the desktop entry and the metainfo
   scdoc librsvg2-bin desktop-file-utils appstream
   # number-rule tests under a decimal-comma locale
