@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
+#include <QShortcut>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -164,28 +165,36 @@ frmTessaro::frmTessaro() {
 
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
-    // Each caption's '&' marks its Alt mnemonic (Alt+F opens File); the caption shown, and the
-    // one the view reads, is the designed text without it.
-    mnuFile = bar->addMenu("&File");
+    mnuFile = bar->addMenu("File");
     mnuFile->setObjectName("mnuFile");
-    mnuExit = MakeItem(mnuFile, "mnuExit", "E&xit");
-    mnuCopy = bar->addMenu("&Copy");
+    mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
+    mnuCopy = bar->addMenu("Copy");
     mnuCopy->setObjectName("mnuCopy");
-    mnuCopyActualvalue = MakeItem(mnuCopy, "mnuCopyActualvalue", "Copy &actual value", Qt::Key_F2);
-    mnuCopyLoggedData = MakeItem(mnuCopy, "mnuCopyLoggedData", "Copy &logged data", Qt::Key_F3);
+    mnuCopyActualvalue = MakeItem(mnuCopy, "mnuCopyActualvalue", "Copy actual value", Qt::Key_F2);
+    mnuCopyLoggedData = MakeItem(mnuCopy, "mnuCopyLoggedData", "Copy logged data", Qt::Key_F3);
     mnuCopyAddActual =
-        MakeItem(mnuCopy, "mnuCopyAddActual", "A&dd actual value to clipboard", Qt::Key_F4);
-    mnuSpecial = bar->addMenu("&Special");
+        MakeItem(mnuCopy, "mnuCopyAddActual", "Add actual value to clipboard", Qt::Key_F4);
+    mnuSpecial = bar->addMenu("Special");
     mnuSpecial->setObjectName("mnuSpecial");
-    mnuViewClipboard = MakeItem(mnuSpecial, "mnuViewClipboard", "&View clipboard", Qt::Key_F5);
+    mnuViewClipboard = MakeItem(mnuSpecial, "mnuViewClipboard", "View clipboard", Qt::Key_F5);
     mnuCreateEXCELdiagram =
-        MakeItem(mnuSpecial, "mnuCreateEXCELdiagram", "Create &Excel diagram", Qt::Key_F6);
-    mnuOptions = bar->addMenu("&Options");
+        MakeItem(mnuSpecial, "mnuCreateEXCELdiagram", "Create Excel diagram", Qt::Key_F6);
+    mnuOptions = bar->addMenu("Options");
     mnuOptions->setObjectName("mnuOptions");
     mnuDecSeparatorIsComma =
-        MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "&Decimal point = comma");
+        MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
-    mnuAbout = MakeItem(mnuOptions, "mnuAbout", "&About...");
+    mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+
+    // Alt and a menu's first letter opens it. The designed captions stand as they are, with no
+    // '&' (programs and tests read them back as text), so the keys are shortcuts of their own;
+    // inside an open menu the arrow keys and Enter choose.
+    for (QMenu* menu : {mnuFile, mnuCopy, mnuSpecial, mnuOptions}) {
+        const QKeySequence key(QStringLiteral("Alt+") + menu->title().front());
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+    }
 
     // Tab goes through the frames as they are laid out: CONNECTION from top to bottom, then
     // DATA LOGGER's fields, its buttons, and the correction.

@@ -23,18 +23,6 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A menu caption as shown: without the '&' that marks its Alt mnemonic ("&&" is one '&').
-QString VisibleCaption(const QString& caption) {
-    QString shown;
-    shown.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size())
-            ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
-
 constexpr std::string_view kByteMonitor = "txtLink";
 constexpr int kByteMonitorMs = 250;
 
@@ -84,9 +72,9 @@ std::string QtFormView::Text(std::string_view control) const {
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
         text = g->title();
     } else if (auto* a = qobject_cast<QAction*>(o)) {
-        text = VisibleCaption(a->text());
+        text = a->text();
     } else if (auto* m = qobject_cast<QMenu*>(o)) {
-        text = VisibleCaption(m->title());
+        text = m->title();
     }
     return text.toStdString();
 }

@@ -56,11 +56,6 @@ QRect Twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
-// A menu caption as shown, without the '&' of its mnemonic.
-QString Shown(QString caption) {
-    return caption.remove(QRegularExpression("&(?=.)"));
-}
-
 }  // namespace
 
 class frmTessaroTest : public QObject {
@@ -155,7 +150,7 @@ class frmTessaroTest : public QObject {
             {f.mnuAbout, "About...", {}},
         };
         for (const Item& item : items) {
-            QCOMPARE(Shown(item.action->text()), item.caption);
+            QCOMPARE(item.action->text(), item.caption);
             QCOMPARE(QString::fromStdString(w.view.Text(item.action->objectName().toStdString())),
                      item.caption);
             QCOMPARE(item.action->shortcut(), item.key);
@@ -163,23 +158,18 @@ class frmTessaroTest : public QObject {
         QVERIFY(f.mnuDecSeparatorIsComma->isCheckable());
         QVERIFY(!f.mnuDecSeparatorIsComma->isChecked());
         QStringList menus;
-        QList<QKeySequence> altKeys;
-        for (QAction* a : f.menuBar()->actions()) {
-            menus << Shown(a->text());
-            altKeys << QKeySequence::mnemonic(a->text());
-        }
+        for (QAction* a : f.menuBar()->actions())
+            menus << a->text();
         QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
-        QCOMPARE(altKeys, (QList<QKeySequence>{QKeySequence("Alt+F"), QKeySequence("Alt+C"),
-                                               QKeySequence("Alt+S"), QKeySequence("Alt+O")}));
         QCOMPARE(w.view.Text("mnuFile"), std::string("File"));
-        // Inside each menu every item has its own mnemonic letter.
+        // Alt and the first letter opens each menu; the captions carry no mnemonic marker.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
         for (QMenu* menu : {f.mnuFile, f.mnuCopy, f.mnuSpecial, f.mnuOptions}) {
-            QSet<QKeySequence> letters;
-            for (QAction* a : menu->actions()) {
-                QVERIFY2(!QKeySequence::mnemonic(a->text()).isEmpty(), qPrintable(a->text()));
-                letters.insert(QKeySequence::mnemonic(a->text()));
-            }
-            QCOMPARE(letters.size(), menu->actions().size());
+            QTest::keyClick(&f, menu->title().front().toLatin1(), Qt::AltModifier);
+            QTRY_COMPARE(f.menuBar()->activeAction(), menu->menuAction());
+            menu->hide();
+            QTest::keyClick(&f, Qt::Key_Escape);
         }
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
