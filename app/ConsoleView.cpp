@@ -1,7 +1,5 @@
 #include "app/ConsoleView.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,10 +85,7 @@ void ConsolePump::DoEvents() {
 }
 
 void ConsolePump::WaitForEvents(int maxMs) {
-    if (maxMs > 0 && !StopRequested()) {
-        timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
-        nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
-    }
+    SleepUnlessStopped(maxMs);  // a stop signal ends the wait: pump it at once
     DoEvents();
 }
 

@@ -1,22 +1,21 @@
 #include "app/KordelLibrary.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/platform/SharedLibrary.h"
 
 namespace tessaro {
 namespace {
 
-// The exports' C signatures (kordel/include/kordel.h); on Windows they are stdcall.
-using OpenComFn = std::int32_t (*)(const char*);
-using ReadByteFn = std::int32_t (*)();
-using CloseComFn = void (*)();
-using TimeInitFn = std::int32_t (*)();
-using TimeReadFn = std::int32_t (*)();
-using LastErrorTextFn = std::int32_t (*)(char*, std::int32_t);
+// The exports' C signatures (kordel/include/kordel.h); on 32-bit Windows they are stdcall.
+using OpenComFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
+using ReadByteFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using CloseComFn = void(TESSARO_KORDEL_CALL*)();
+using TimeInitFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using TimeReadFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using LastErrorTextFn = std::int32_t(TESSARO_KORDEL_CALL*)(char*, std::int32_t);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -34,14 +33,10 @@ KordelLibrary::KordelLibrary(FatalError onFatal, std::vector<std::string> search
     }
 }
 
+const char* const KordelLibrary::kFileName = platform::kKordelFileName;
+
 std::string KordelLibrary::ExecutableDir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    std::string exe(path, static_cast<std::size_t>(n));
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+    return platform::ExecutableDir();
 }
 
 void KordelLibrary::Fail(const std::string& message) {
@@ -58,22 +53,20 @@ void KordelLibrary::Load() {
         std::string looked;
         std::string lastError;
         auto attempt = [&](const std::string& file) {
-            handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            handle_ = platform::OpenLibrary(file, lastError);
             if (handle_ != nullptr) {
                 loadedFrom_ = file;
                 return true;
             }
-            if (const char* e = dlerror())
-                lastError = e;
             return false;
         };
         for (const auto& dir : searchDirs_) {
-            if (attempt(dir + "/" + kFileName))
+            if (attempt(platform::PathInDir(dir, kFileName)))
                 break;
             looked += dir + ", ";
         }
         // A bare name makes the dynamic loader search the system's library path.
-        if (handle_ == nullptr && !attempt(kFileName) && !attempt(std::string(kFileName) + ".1")) {
+        if (handle_ == nullptr && !std::ranges::any_of(platform::KordelSystemNames(), attempt)) {
             Fail(std::string("Cannot load the KORDEL library: ") + kFileName +
                  " was looked for in " + looked + "then on the system's library path (" +
                  lastError + ").");
@@ -85,8 +78,7 @@ void* KordelLibrary::Bind(const char* name, void*& slot) {
     if (slot != nullptr)
         return slot;
     Load();
-    dlerror();
-    slot = dlsym(handle_, name);
+    slot = platform::FindFunction(handle_, name);
     if (slot == nullptr) {
         Fail("The KORDEL library " + loadedFrom_ + " has no function " + name + ".");
     }
@@ -119,7 +111,7 @@ std::string KordelLibrary::LastErrorText() {
     if (!lastErrorTextLooked_) {
         Load();
         lastErrorTextLooked_ = true;
-        lastErrorText_ = dlsym(handle_, "KORDEL_LastErrorText");
+        lastErrorText_ = platform::FindFunction(handle_, "KORDEL_LastErrorText");
     }
     if (lastErrorText_ == nullptr)
         return {};

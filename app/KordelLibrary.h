@@ -34,10 +34,11 @@ class KordelLibrary : public KordelFunctions {
     // The file that was loaded, empty before the first call.
     const std::string& LoadedFrom() const { return loadedFrom_; }
 
-    // The folder of the running executable (from /proc/self/exe), empty if unknown.
+    // The folder of the running executable, empty if unknown.
     static std::string ExecutableDir();
 
-    static constexpr const char* kFileName = "libkordel.so";
+    // libkordel.so; KORDEL.dll on Windows (app/platform/SharedLibrary.h).
+    static const char* const kFileName;
 
   private:
     void* Bind(const char* name, void*& slot);

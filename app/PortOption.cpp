@@ -19,17 +19,22 @@ bool IsDevicePath(const std::string& value) {
 cli::Take PortOrDevice(std::string& port, std::string& device, char last) {
     return [&port, &device, last](const std::vector<std::string>& values) {
         const std::string& value = values.at(0);
-        if (IsDevicePath(value)) {
+        const std::string range = last == '2' ? "COM1 or COM2" : std::string("COM1 to COM") + last;
+#ifdef _WIN32
+        // Windows names its serial ports COMn itself; the library maps no paths there.
+        const bool paths = false;
+#else
+        const bool paths = true;
+#endif
+        if (paths && IsDevicePath(value)) {
             port = "COM1";
             device = value;
             return std::string();
         }
         std::string name = value;
-        if (!IsPortName(name, last)) {
-            const std::string range =
-                last == '2' ? "COM1 or COM2" : std::string("COM1 to COM") + last;
-            return "takes a port name " + range + " or a device path, not '" + value + "'";
-        }
+        if (!IsPortName(name, last))
+            return "takes a port name " + range + (paths ? " or a device path" : "") + ", not '" +
+                   value + "'";
         port = name;
         device.clear();
         return std::string();
@@ -39,7 +44,12 @@ cli::Take PortOrDevice(std::string& port, std::string& device, char last) {
 bool MapPortToDevice(const std::string& port, const std::string& device) {
     if (device.empty())
         return true;
+#ifdef _WIN32
+    (void)port;
+    return false;  // PortOrDevice takes no paths there
+#else
     return ::setenv(("KORDEL_" + port).c_str(), device.c_str(), 1) == 0;
+#endif
 }
 
 }  // namespace tessaro

@@ -18,7 +18,8 @@ bool IsPortName(std::string& port, char last = '9');
 bool IsDevicePath(const std::string& value);
 
 // --port's Take: a port name COM1 to COMlast, stored upper-cased in `port` (device cleared), or
-// a device path, stored in `device` with `port` set to COM1 (the port it is mapped to).
+// a device path, stored in `device` with `port` set to COM1 (the port it is mapped to). On
+// Windows, whose library maps no paths, a port name only.
 cli::Take PortOrDevice(std::string& port, std::string& device, char last = '9');
 
 // Maps `port` to `device` for this process and the programs it starts (KORDEL_<port>); nothing

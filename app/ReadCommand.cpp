@@ -28,9 +28,11 @@ int RunRead(int argc, char** argv) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
     InstallStopSignals({.hangUp = true});
+#ifdef SIGPIPE
     // A reader of the output that goes away (| head -1) is a write error (EPIPE) to be handled
     // like a stop, not a signal that ends the program with the port open.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     return ReadMeter(options, kordel, stdout, stderr);
 }
 

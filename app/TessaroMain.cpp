@@ -1,6 +1,9 @@
 // Tessaro, the window program: the main window on the KORDEL library bound at run time, with
 // its settings in the INI file beside the program.
+#include <cstdio>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QString>
@@ -14,7 +17,9 @@
 #include "app/PortOption.h"
 #include "app/StopSignals.h"
 #include "form/ChartExport.h"
+#include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
+#include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 
@@ -65,8 +70,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // After the command line, just before the window system is needed: without a display Qt
+    // would abort.
+    if (!tessaro::HasDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", tessaro::kNoDisplayMessage);
+        return 1;
+    }
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
+    QApplication::setWindowIcon(tessaro::TessaroIcon());
+    // Ties the window to its menu entry (the task bar's icon under Wayland).
+    QGuiApplication::setDesktopFileName("org.example.tessaro");
 
     // A library that cannot be bound (at the first CONNECT) ends the program after this box.
     tessaro::KordelLibrary kordel([](const std::string& message) {

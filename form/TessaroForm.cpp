@@ -3,7 +3,7 @@
 #include "form/TessaroForm.h"
 
 #include "form/ControlOrder.h"
-#include "logger/FormSettings.h"
+#include "logger/SettingsKeeper.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
 

@@ -13,8 +13,8 @@
 
 namespace tessaro {
 
-class IniWizard;  // logger/FormSettings.h
-class mExcel;     // logger/WorkbookSteps.h
+class FormSettingsKeeper;  // logger/SettingsKeeper.h
+class mExcel;              // logger/WorkbookSteps.h
 
 class TessaroForm {
   public:
@@ -25,7 +25,7 @@ class TessaroForm {
     KordelFunctions& kordel;
     Clipboard& clipboard;
     // Optional collaborators; without them the settings are not kept and F6 does nothing.
-    IniWizard* settings = nullptr;
+    FormSettingsKeeper* settings = nullptr;
     mExcel* excel = nullptr;
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;

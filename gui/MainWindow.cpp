@@ -6,10 +6,14 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
+#include <QShortcut>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "form/TessaroForm.h"
+#include "gui/AppIcon.h"
 #include "gui/PortsDialog.h"
 
 namespace tessaro {
@@ -185,11 +189,63 @@ frmTessaro::frmTessaro() {
     connect(mnuPorts, &QAction::triggered, this, [this] { ShowPortsDialog(); });
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
 
-    client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
-    setFixedSize(sizeHint());
+    // Alt and a menu's first letter opens it. The designed captions stand as they are, with no
+    // '&' (programs and tests read them back as text), so the keys are shortcuts of their own;
+    // inside an open menu the arrow keys and Enter choose.
+    for (QMenu* menu : {mnuFile, mnuCopy, mnuSpecial, mnuOptions}) {
+        const QKeySequence key(QStringLiteral("Alt+") + menu->title().front());
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+    }
+
+    // Tab goes through the frames as they are laid out: CONNECTION from top to bottom, then
+    // DATA LOGGER's fields, its buttons, and the correction.
+    QWidget* tabOrder[] = {cmdConnect, cmdDisconnect, optComport[0], optComport[1],
+                           txtLink,    txtInterval,   txttmax,       cmdStart,
+                           cmdStop,    chkCook,       txtCookA,      txtCookB};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    setWindowIcon(TessaroIcon());
+
+    // The designed size is the default and the least; a larger window gives the room to the
+    // display (Frame1 and lblValue grow), while CONNECTION keeps to the right edge and the
+    // logger's frames to the bottom, DATA LOGGER as wide as the window.
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblValue)})
+        stretch_.push_back({w, w->geometry(), Grow::Width | Grow::Height});
+    stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
+    stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
+    stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
+    designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
+    client->setMinimumSize(designedClient_);
+    client->installEventFilter(this);
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
 
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->installNativeEventFilter(&destroyedFilter_);
+}
+
+bool frmTessaro::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == centralWidget()) {
+        const QSize size = centralWidget()->size();
+        const int dx = std::max(0, size.width() - designedClient_.width());
+        const int dy = std::max(0, size.height() - designedClient_.height());
+        for (const Stretch& s : stretch_) {
+            QRect r = s.designed;
+            if (s.grow & Grow::Right)
+                r.translate(dx, 0);
+            if (s.grow & Grow::Down)
+                r.translate(0, dy);
+            if (s.grow & Grow::Width)
+                r.setWidth(r.width() + dx);
+            if (s.grow & Grow::Height)
+                r.setHeight(r.height() + dy);
+            s.widget->setGeometry(r);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 frmTessaro::~frmTessaro() {

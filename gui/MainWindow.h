@@ -12,7 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QSize>
 #include <array>
+#include <vector>
 
 namespace tessaro {
 
@@ -96,9 +99,22 @@ class frmTessaro : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Lays the controls out again when the client area is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowPortsDialog();
+
+    // How a control follows a client area larger than designed: by the extra width (dx) and
+    // height (dy) it grows or moves.
+    enum Grow { Width = 1, Height = 2, Right = 4, Down = 8 };
+    struct Stretch {
+        QWidget* widget;
+        QRect designed;
+        int grow;
+    };
+    std::vector<Stretch> stretch_;
+    QSize designedClient_;
 
     TessaroForm* form_ = nullptr;
     bool ending_ = false;

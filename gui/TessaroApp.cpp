@@ -2,7 +2,7 @@
 
 namespace tessaro {
 
-TessaroApp::TessaroApp(KordelFunctions& kordel, IniWizard* settings)
+TessaroApp::TessaroApp(KordelFunctions& kordel, FormSettingsKeeper* settings)
     : form(view, pump, kordel, clipboard) {
     form.settings = settings;
 }

@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "logger/FormControls.h"
+#include "logger/SettingsKeeper.h"
 #include "reader/Interfaces.h"
 
 namespace tessaro {
 
 class ProfileFile;
 
-class IniWizard {
+class IniWizard : public FormSettingsKeeper {
   public:
     // programPath: the full path of the running executable; the INI file lies beside it.
     // configHome: where the file goes instead when the program's folder cannot be written
@@ -41,11 +42,11 @@ class IniWizard {
     // Restores the form's controls; a value that is present but invalid ends the restore with
     // "INI file is corrupt!" (the controls before it keep their restored values). A missing
     // file, section or key, or a file that cannot be read, leaves a control at its current value.
-    void LoadFormSettings(FormView& view, const FormControls& form);
+    void LoadFormSettings(FormView& view, const FormControls& form) override;
     // Reads the file once, sets every key, and writes the file back once (ProfileFile::Save).
     // A file that exists but cannot be read is left as it is, with one message that names it
     // and the reason (the start restored nothing from it, silently).
-    void SaveFormSettings(FormView& view, const FormControls& form);
+    void SaveFormSettings(FormView& view, const FormControls& form) override;
 
   private:
     // A refused write goes unnoticed; a missing folder of the file is made first.

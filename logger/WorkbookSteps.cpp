@@ -63,7 +63,10 @@ void mExcel::NameSheet(std::string& name) {
         return;
     while (SheetExists(name)) {
         ++SheetNameCounter;
-        name += "_" + std::to_string(SheetNameCounter);
+        // Appended piece by piece: GCC 12 misreads "_" + std::to_string(...) in a Release build
+        // as an overlapping copy (-Wrestrict).
+        name += '_';
+        name += std::to_string(SheetNameCounter);
     }
     ExcelSheet->SetName(name);
 }

@@ -20,7 +20,7 @@ int DigitPattern(char c) {
     return -1;
 }
 
-void SetBit(Frame& frame, int byte, int bit) {
+constexpr void SetBit(Frame& frame, int byte, int bit) {
     frame[static_cast<std::size_t>(byte - 1)] |= static_cast<std::uint8_t>(1 << bit);
 }
 
@@ -52,8 +52,22 @@ int SegmentPattern(const Cells& cells, int position) {
     return pattern;
 }
 
-const Frame kDefinedBits = {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                            0xFF, 0xFF, 0xFE, 0xFE, 0xFE, 0xFE, 0xF0};
+namespace {
+constexpr Frame DefinedBits() {
+    Frame bits{};
+    bits.fill(0xF0);  // the position
+    for (int digit = 0; digit < 4; ++digit) {
+        SetBit(bits, DigitByte(digit), kPointBit);
+        for (const SegmentBit& where : kSegmentBits)
+            SetBit(bits, DigitByte(digit) + where.byte, where.bit);
+    }
+    for (const Symbol& s : kSymbols)
+        SetBit(bits, s.byte, s.bit);
+    return bits;
+}
+}  // namespace
+
+constinit const Frame kDefinedBits = DefinedBits();
 
 Frame Encode(const Display& display) {
     Frame frame{};

@@ -1,15 +1,21 @@
 // The meter's 14-byte display frame: which bit of which byte lights which digit segment, sign,
 // decimal point, prefix, unit and annunciator. Defined here once; the decoder (FrameReader),
-// tessaro-sim's encoder, the test fixtures and tessaro-cli's unit text all read these tables.
+// the meter protocol lcd14, tessaro-sim's encoder, the test fixtures and tessaro-cli's unit
+// text all read these tables.
 //
 // Byte n (1..14) carries n in its high nibble and four display bits in its low nibble:
-//   1: AC (bit 3), DC (bit 2)              10: u (3), n (2), k (1)
-//   2, 4, 6, 8: the point before a digit   11: m (3), % (2), M (1)
-//      (byte 2: the minus sign) in bit 3,   12: F (3), Ohm (2), delta (1)
-//      segments e, f, a in bits 2, 1, 0    13: A (3), V (2), Hz (1)
-//   3, 5, 7, 9: segments d, c, g, b         14: (not interpreted)
-//      in bits 3, 2, 1, 0
-// Digit k (0..3) uses bytes 2 + 2k and 3 + 2k.
+//   1: AC (bit 3), DC (2), AUTO (1), RS232 (0)
+//   2, 4, 6, 8: the point before a digit (byte 2: the minus sign) in bit 3, segments e, f, a
+//      in bits 2, 1, 0
+//   3, 5, 7, 9: segments d, c, g, b in bits 3, 2, 1, 0
+//  10: u (3), n (2), k (1), diode (0)
+//  11: m (3), % (2), M (1), beep (0)
+//  12: F (3), Ohm (2), delta (1), HOLD (0)
+//  13: A (3), V (2), Hz (1), low battery (0)
+//  14: the meter maker's bits (not interpreted)
+// Digit k (0..3) uses bytes 2 + 2k and 3 + 2k. The reading text of the decoder uses the
+// digits, the sign, the points and the five prefixes; the other symbols are the annunciators
+// beside them (FS9721 layout: Voltcraft VC-820/840, UNI-T UT60 and others).
 #pragma once
 
 #include <array>
@@ -56,10 +62,12 @@ struct Symbol {
     int byte;
     int bit;
 };
+// In frame order: byte by byte, bit 3 first.
 inline constexpr Symbol kSymbols[] = {
-    {"AC", 1, 3}, {"DC", 1, 2}, {"u", 10, 3}, {"n", 10, 2},  {"k", 10, 1},
-    {"m", 11, 3}, {"%", 11, 2}, {"M", 11, 1}, {"F", 12, 3},  {"Ohm", 12, 2},
-    {"d", 12, 1}, {"A", 13, 3}, {"V", 13, 2}, {"Hz", 13, 1},
+    {"AC", 1, 3},    {"DC", 1, 2},    {"AUTO", 1, 1},   {"RS232", 1, 0}, {"u", 10, 3},
+    {"n", 10, 2},    {"k", 10, 1},    {"diode", 10, 0}, {"m", 11, 3},    {"%", 11, 2},
+    {"M", 11, 1},    {"beep", 11, 0}, {"F", 12, 3},     {"Ohm", 12, 2},  {"d", 12, 1},
+    {"HOLD", 12, 0}, {"A", 13, 3},    {"V", 13, 2},     {"Hz", 13, 1},   {"lowbat", 13, 0},
 };
 // The symbol of a name ("delta" is "d"); nullptr for a name the frame has no bit for.
 const Symbol* FindSymbol(std::string_view name);
@@ -85,7 +93,8 @@ int SegmentPattern(const Cells& cells, int position);
 //           wherever a decimal point is lit between two of them. Digit characters: 0-9,
 //           "_" a blank digit, "L" the L of an overload display.
 //   symbols: prefixes, units and annunciators, separated by blanks; a prefix word may hold
-//           several letters ("km"). Names: AC DC u n k m % M F Ohm d (also "delta") A V Hz.
+//           several letters ("km"). Names: AC DC AUTO RS232 u n k diode m % M beep F Ohm d
+//           (also "delta") HOLD A V Hz lowbat.
 struct Display {
     std::string lcd;
     std::string symbols;
@@ -94,7 +103,8 @@ struct Display {
 // The frame for a display; throws std::invalid_argument naming the part it cannot encode.
 Frame Encode(const Display& display);
 
-// For each byte the bits the frame format defines; the others are not interpreted.
+// For each byte the bits the frame format defines (its position, the digits and every symbol
+// of kSymbols); the others are not interpreted.
 extern const Frame kDefinedBits;
 
 // The unit and AC/DC annunciators lit in the cells, in display order, separated by blanks:

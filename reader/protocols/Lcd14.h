@@ -1,11 +1,16 @@
 // Today's meter: the 14-byte LCD-segment frame at 2400 8N1, every byte carrying its position
-// 1..14 in its high nibble (FS9721 type: Voltcraft VC-820/840, UNI-T UT60, and others).
+// 1..14 in its high nibble (FS9721 type: Voltcraft VC-820/840, UNI-T UT60, and others). The
+// frame's layout is reader/FrameFormat.h's, the one the window's decoder (mTessaro) reads.
 //
 // This is the strict form of the frame for the meter seam: a frame counts only when all 14
-// positions arrive in order and every digit is a digit, a blank or the L of an overload. The
-// reading text of the window keeps its own decoder (mTessaro), which stays as it is.
+// positions arrive in order, every digit is a figure, a blank or the L of an overload, and at
+// most one prefix and one unit are lit. The reading text of the window keeps its own decoder
+// (mTessaro), which stays as it is.
 #pragma once
 
+#include <vector>
+
+#include "reader/FrameFormat.h"
 #include "reader/protocols/Protocol.h"
 
 namespace tessaro::protocols {
@@ -15,6 +20,21 @@ class Lcd14 final : public Protocol {
     Lcd14();
     std::optional<Reading> Decode(std::span<const std::uint8_t> frame) const override;
     Frame Encode(const Reading& reading) const override;
+
+    // Decode's checks of the display on the cells as mTessaro keeps them (cells 1..14: the low
+    // nibbles of bytes 1..14), whose positions were checked when they were read.
+    static std::optional<Reading> DecodeCells(const frames::Cells& cells);
+
+    // Every symbol the cells light, without Decode's checks: the prefixes and units in frame
+    // order (a frame the meter cannot send may light several), the annunciators, and whether a
+    // digit shows the L of an overload.
+    struct Symbols {
+        std::vector<Prefix> prefixes;
+        std::vector<Unit> units;
+        Annunciators annunciators;
+        bool overload = false;
+    };
+    static Symbols LitSymbols(const frames::Cells& cells);
 };
 
 }  // namespace tessaro::protocols

@@ -205,7 +205,9 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_TRUE(o.comma);
         EXPECT_TRUE(o.crlf);
     }
+#ifndef _WIN32
     // A value with a "/" is a device path, opened as COM1; a port name given later counts.
+    // (Windows names its ports COMn itself: no paths there.)
     for (const auto& [args, port, device] :
          {std::tuple{std::vector<std::string>{"--port", "/dev/serial/by-id/usb-FTDI-if00"}, "COM1",
                      "/dev/serial/by-id/usb-FTDI-if00"},
@@ -227,6 +229,10 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_EQ(l.port, port);
         EXPECT_EQ(l.device, device);
     }
+    const std::string orPath = " or a device path";
+#else
+    const std::string orPath;
+#endif
     struct Row {
         std::vector<std::string> args;
         std::string error;
@@ -236,9 +242,9 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         {{"--tmax", "1"}, "--dt is missing"},
         {{"--dt"}, "--dt needs a value (S)"},
         {{"--dt", "1", "--tmax", "10", "--port", "COM0"},
-         "--port takes a port name COM1 to COM9 or a device path, not 'COM0'"},
+         "--port takes a port name COM1 to COM9" + orPath + ", not 'COM0'"},
         {{"--dt", "1", "--tmax", "10", "--port", "ttyUSB0"},
-         "--port takes a port name COM1 to COM9 or a device path, not 'ttyUSB0'"},
+         "--port takes a port name COM1 to COM9" + orPath + ", not 'ttyUSB0'"},
         {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
         {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
     };

@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -15,13 +17,13 @@
 #include <cstring>
 #include <functional>
 
-#include "gui/ClipboardViewer.h"
 #include "form/TessaroForm.h"
-#include "logger/FormSettings.h"
+#include "gui/ClipboardViewer.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
+#include "logger/FormSettings.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -150,6 +152,8 @@ class frmTessaroTest : public QObject {
         };
         for (const Item& item : items) {
             QCOMPARE(item.action->text(), item.caption);
+            QCOMPARE(QString::fromStdString(w.view.Text(item.action->objectName().toStdString())),
+                     item.caption);
             QCOMPARE(item.action->shortcut(), item.key);
         }
         QVERIFY(f.mnuDecSeparatorIsComma->isCheckable());
@@ -158,10 +162,71 @@ class frmTessaroTest : public QObject {
         for (QAction* a : f.menuBar()->actions())
             menus << a->text();
         QCOMPARE(menus, (QStringList{"File", "Copy", "Special", "Options"}));
+        QCOMPARE(w.view.Text("mnuFile"), std::string("File"));
+        // Alt and the first letter opens each menu; the captions carry no mnemonic marker.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (QMenu* menu : {f.mnuFile, f.mnuCopy, f.mnuSpecial, f.mnuOptions}) {
+            QTest::keyClick(&f, menu->title().front().toLatin1(), Qt::AltModifier);
+            QTRY_COMPARE(f.menuBar()->activeAction(), menu->menuAction());
+            menu->hide();
+            QTest::keyClick(&f, Qt::Key_Escape);
+        }
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
         QCOMPARE(f.mnuOptions->actions(),
                  (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuPorts, f.mnuAbout}));
+    }
+
+    // The icon in every rendered size; Tab follows the frames as laid out.
+    void iconAndTabOrder() {
+        Window w;
+        frmTessaro& f = w.window;
+        QCOMPARE(f.windowIcon().availableSizes(),
+                 (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        const QList<QWidget*> expected{f.cmdConnect,    f.cmdDisconnect, f.optComport[0],
+                                       f.optComport[1], f.txtLink,       f.txtInterval,
+                                       f.txttmax,       f.cmdStart,      f.cmdStop,
+                                       f.chkCook,       f.txtCookA,      f.txtCookB};
+        QList<QWidget*> chain;
+        for (QWidget* next = f.cmdConnect; chain.size() < expected.size() * 2;
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && f.isAncestorOf(next))
+                chain << next;
+            if (next->nextInFocusChain() == f.cmdConnect)
+                break;
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    // A larger window gives its room to the display; CONNECTION keeps to the right edge and the
+    // logger frames to the bottom. Back at the designed size every place is as designed.
+    void windowGrowsWithTheDisplayAndKeepsTheDesignedSizeAsDefault() {
+        Window w;
+        frmTessaro& f = w.window;
+        const QSize designed = f.size();
+        QCOMPARE(f.centralWidget()->size(), QSize(629, 353));
+        QCOMPARE(f.minimumSize(), designed);
+        QVERIFY(f.maximumSize().width() > designed.width());
+
+        f.resize(designed + QSize(300, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.centralWidget()->size(), QSize(929, 553));
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.lblValue->geometry(), Twips(120, 240, 6855, 1575).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415).translated(300, 0));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535).adjusted(0, 200, 300, 200));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935).translated(300, 200));
+        QCOMPARE(f.cmdConnect->geometry(), Twips(240, 720, 1455, 375));  // inside its frame
+        QVERIFY(!f.Frame1->geometry().intersects(f.Frame2->geometry()));
+        QVERIFY(f.centralWidget()->rect().contains(f.Frame3->geometry()));
+
+        f.resize(designed);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935));
     }
 
     void connectShowsTheMeterAndDisconnectEndsTheLoop() {

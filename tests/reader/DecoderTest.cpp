@@ -124,22 +124,24 @@ TEST(FrameTable, RejectsWhatItCannotEncode) {
 }
 
 TEST(FrameTable, AMalformedRowIsNamed) {
-    const std::string header = "id\thex\tlcd\tprefix\tunit\tac_dc_rel\treading\n";
+    const std::string header = "id\thex\tlcd\tprefix\tunit\tac_dc_rel\textra\treading\n";
     const std::string good =
-        "A1\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\tV\tDC\t\"0.000 \"\n";
+        "A1\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\tV\tDC\tAUTO RS232\t\"0.000 \"\n";
     struct Case {
         std::string text, message;
     };
     const Case cases[] = {
-        {header + good + "B2\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 G8\t0.000\t\t\t\t\"\"\n",
+        {header + good + "B2\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 G8\t0.000\t\t\t\t\t\"\"\n",
          ":3 (B2): bad byte \"G8\""},
-        {header + "C3\t17 27\t0.000\t\t\t\t\"\"\n", ":2 (C3): 14 bytes expected"},
-        {header + "D4\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\n",
-         ":2 (D4): 7 tab-separated fields expected"},
-        {header + "E5\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\t0.000\n",
+        {header + "C3\t17 27\t0.000\t\t\t\t\t\"\"\n", ":2 (C3): 14 bytes expected"},
+        {header + "D4\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\t\"\"\n",
+         ":2 (D4): 8 tab-separated fields expected"},
+        {header + "E5\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\t\t0.000\n",
          ":2 (E5): reading must stand in double quotes"},
-        {header + "F6\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.0X0\t\t\t\t\"\"\n",
+        {header + "F6\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.0X0\t\t\t\t\t\"\"\n",
          ":2 (F6): display"},
+        {header + "G7\t17 27 3D 4F 5D 67 7D 87 9D A0 B0 C0 D4 E8\t0.000\t\t\t\tAUTOMATIC\t\"\"\n",
+         ":2 (G7): unknown display symbol \"AUTOMATIC\""},
         {good, ":1: header"},
     };
     std::string path = ::testing::TempDir() + "/frames-malformed.tsv";
@@ -167,6 +169,9 @@ TEST(FrameTable, NamesUnitsAndCurrentKind) {
     cells[13] = 0;
     cells[12] = 4;  // Ohm
     cells[11] = 2;  // M (a prefix: not named)
+    EXPECT_EQ(frames::UnitText(cells), "Ohm AC");
+    cells[1] = 8 | 2 | 1;  // AUTO and RS232 beside AC: not named
+    cells[12] |= 1;        // HOLD
     EXPECT_EQ(frames::UnitText(cells), "Ohm AC");
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/FrameFixture.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,10 +46,10 @@ std::vector<Row> LoadFrameTable(const std::string& path) {
             continue;
         auto fields = SplitTabs(line);
         if (!header) {
-            if (line != "id\thex\tlcd\tprefix\tunit\tac_dc_rel\treading")
+            if (line != "id\thex\tlcd\tprefix\tunit\tac_dc_rel\textra\treading")
                 throw std::runtime_error(path + ":" + std::to_string(number) +
-                                         ": header id hex lcd prefix unit ac_dc_rel reading "
-                                         "expected");
+                                         ": header id hex lcd prefix unit ac_dc_rel extra "
+                                         "reading expected");
             header = true;
             continue;
         }
@@ -56,8 +57,8 @@ std::vector<Row> LoadFrameTable(const std::string& path) {
             return std::runtime_error(path + ":" + std::to_string(number) + " (" +
                                       (fields.empty() ? std::string() : fields[0]) + "): " + what);
         };
-        if (fields.size() != 7)
-            throw fail("7 tab-separated fields expected");
+        if (fields.size() != 8)
+            throw fail("8 tab-separated fields expected");
         Row row;
         row.line = number;
         row.id = fields[0];
@@ -74,8 +75,12 @@ std::vector<Row> LoadFrameTable(const std::string& path) {
         if (row.values.size() != 14)
             throw fail("14 bytes expected");
         row.display.lcd = fields[2];
-        row.display.symbols = fields[3] + " " + fields[4] + " " + fields[5];
-        const std::string& reading = fields[6];
+        row.prefix = fields[3];
+        row.unit = fields[4];
+        row.acDcRel = fields[5];
+        row.extra = fields[6];
+        row.display.symbols = row.prefix + " " + row.unit + " " + row.acDcRel + " " + row.extra;
+        const std::string& reading = fields[7];
         if (reading.size() < 2 || reading.front() != '"' || reading.back() != '"')
             throw fail("reading must stand in double quotes");
         row.reading = reading.substr(1, reading.size() - 2);
@@ -108,6 +113,14 @@ const Row& MeterFrame(const std::string& id) {
 
 std::string StreamPath(const std::string& name) {
     return std::string(TESSARO_FIXTURES_DIR) + "/streams/" + name + ".tsv";
+}
+
+std::vector<std::uint8_t> StreamBytes(const std::string& name) {
+    std::string path = std::string(TESSARO_FIXTURES_DIR) + "/streams/" + name + ".bin";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(path + ": cannot be read");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tessaro::frames

@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+
+#include "reader/NumberText.h"
 
 namespace tessaro::protocols::testing {
 namespace {
@@ -37,9 +38,107 @@ Unit UnitFrom(const std::string& text, const std::string& where) {
     throw std::runtime_error(where + ": unknown unit \"" + text + "\"");
 }
 
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The annunciators of the frame table's ac_dc_rel and extra columns; RS232 (the meter is
+// sending) is none of a reading.
+Annunciators AnnunciatorsFrom(const frames::Row& row) {
+    struct Name {
+        const char* word;
+        Annunciator annunciator;
+    };
+    const Name names[] = {
+        {"AC", Annunciator::AC},
+        {"DC", Annunciator::DC},
+        {"d", Annunciator::Rel},
+        {"delta", Annunciator::Rel},
+        {"AUTO", Annunciator::Auto},
+        {"HOLD", Annunciator::Hold},
+        {"diode", Annunciator::Diode},
+        {"beep", Annunciator::Beep},
+        {"lowbat", Annunciator::LowBattery},
+    };
+    Annunciators result;
+    for (const auto& word : Words(row.acDcRel + " " + row.extra)) {
+        bool known = word == "RS232";
+        for (const Name& n : names) {
+            if (word == n.word) {
+                result.Set(n.annunciator);
+                known = true;
+            }
+        }
+        if (!known)
+            throw std::runtime_error(row.id + ": unknown annunciator \"" + word + "\"");
+    }
+    return result;
+}
+
+std::vector<FixtureRow> TodaysMeterFrames() {
+    std::vector<FixtureRow> rows;
+    for (const auto& row : frames::MeterFrames()) {
+        auto expected = ExpectedReading(row);
+        if (!expected)
+            continue;
+        FixtureRow r;
+        r.where = "meter-frames.tsv:" + std::to_string(row.line) + " (" + row.id + ")";
+        r.bytes.assign(row.values.begin(), row.values.end());
+        r.expected = *expected;
+        r.source = row.id;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 }  // namespace
 
-std::vector<FixtureRow> LoadFixture(const std::string& protocol) {
+std::optional<Reading> ExpectedReading(const frames::Row& row) {
+    for (int v : row.values)
+        if (v < 0)
+            return std::nullopt;
+    std::string lcd = row.display.lcd;
+    auto prefixes = Words(row.prefix);
+    auto units = Words(row.unit);
+    if (lcd == "*" || prefixes.size() > 1 || units.size() > 1 ||
+        (prefixes.size() == 1 && prefixes[0].size() > 1))
+        return std::nullopt;
+    Reading r;
+    r.prefix = PrefixFrom(row.prefix, row.id);
+    r.unit = UnitFrom(row.unit, row.id);
+    r.annunciators = AnnunciatorsFrom(row);
+    r.value = std::numeric_limits<double>::quiet_NaN();
+    if (lcd.find('L') != std::string::npos) {
+        r.state = ReadingState::Overload;
+        r.text = "OL";
+        return r;
+    }
+    std::string sign;
+    if (!lcd.empty() && lcd.front() == '-') {
+        sign = "-";
+        lcd.erase(0, 1);
+    }
+    lcd.erase(0, lcd.find_first_not_of('_'));  // dark leading digits
+    if (lcd.empty()) {
+        r.state = ReadingState::Blank;
+        return r;
+    }
+    if (lcd.find('_') != std::string::npos || lcd.find('.') != lcd.rfind('.'))
+        return std::nullopt;
+    r.state = ReadingState::Value;
+    r.text = sign + (lcd.front() == '.' ? "0" : "") + lcd;
+    r.value = LeadingNumber(row.reading);
+    return r;
+}
+
+std::vector<FixtureRow> LoadFixture(const std::string& fixture) {
+    if (fixture == "meter-frames")
+        return TodaysMeterFrames();
+    const std::string& protocol = fixture;
     std::string path = std::string(TESSARO_PROTOCOL_FIXTURES) + "/" + protocol + ".tsv";
     std::ifstream in(path);
     if (!in)
@@ -94,14 +193,6 @@ std::vector<FixtureRow> LoadFixture(const std::string& protocol) {
     if (rows.empty())
         throw std::runtime_error(path + " holds no rows");
     return rows;
-}
-
-std::vector<std::uint8_t> ReadBinary(const std::string& fileName) {
-    std::string path = std::string(TESSARO_PROTOCOL_FIXTURES) + "/" + fileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tessaro::protocols::testing

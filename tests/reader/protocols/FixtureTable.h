@@ -1,4 +1,6 @@
-// The protocol fixtures: one TSV file per protocol in fixtures/, named after it. A row is
+// The protocol fixtures. Today's meter (lcd14) reads the shared table of real frames,
+// tests/fixtures/meter-frames.tsv, through the fixture name "meter-frames"; the other protocols
+// have one TSV file each in tests/fixtures/protocols/, named after it. A row of those is
 //   hex  state  text  value  prefix  unit  annunciators  source
 // hex: the frame's bytes as two-digit hex tokens; value "-" where the state has none; prefix
 // and unit as PrefixName and UnitName write them; annunciators by name, blank-separated.
@@ -6,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "reader/protocols/Reading.h"
+#include "tests/support/FrameFixture.h"
 
 namespace tessaro::protocols::testing {
 
@@ -20,7 +24,13 @@ struct FixtureRow {
     std::string source;
 };
 
-std::vector<FixtureRow> LoadFixture(const std::string& protocol);
-std::vector<std::uint8_t> ReadBinary(const std::string& fileName);
+std::vector<FixtureRow> LoadFixture(const std::string& fixture);
+
+// The reading lcd14 must give for a row of the shared frame table, from its columns: the
+// display (lcd), prefix, unit, ac_dc_rel and extra; the value is that of the reading text the
+// window's decoder gives (the reading column). Nothing for a row that shows no reading the
+// meter sends: bytes with a read time-out, lcd "*" (no display), more than one prefix or unit,
+// more than one point, a blank digit inside the number.
+std::optional<Reading> ExpectedReading(const frames::Row& row);
 
 }  // namespace tessaro::protocols::testing

@@ -14,12 +14,12 @@ namespace tessaro::protocols::testing {
 
 struct ProtocolCase {
     std::string name;     // registry name
-    std::string fixture;  // fixture file (same layout at another baud rate shares one)
+    std::string fixture;  // LoadFixture's name (same layout at another baud rate shares one)
 };
 
 inline const std::vector<ProtocolCase>& AllProtocols() {
     static const std::vector<ProtocolCase> cases = {
-        {"lcd14", "lcd14"},          {"fs9922", "fs9922"},   {"es519xx-19200", "es519xx"},
+        {"lcd14", "meter-frames"},   {"fs9922", "fs9922"},   {"es519xx-19200", "es519xx"},
         {"es519xx-2400", "es519xx"}, {"ascii-d", "ascii-d"}, {"ascii-d-600", "ascii-d"},
         {"ut71x", "ut71x"},
     };

@@ -1,4 +1,5 @@
 // Frames that look almost right do not check out: each row breaks one rule of its format.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "reader/protocols/Registry.h"
+#include "tests/reader/protocols/FixtureTable.h"
 
 namespace tessaro::protocols {
 namespace {
@@ -78,6 +80,22 @@ TEST(RejectTest, AFrameBreakingOneRuleDoesNotCheckOutAndCountsAsBad) {
         EXPECT_EQ(meter->Counts().good, 0u);
         EXPECT_GE(meter->Counts().bad, 1u);
     }
+}
+
+// The frames of the shared table that show no reading the meter sends (two prefixes or units,
+// two points, a digit that is no figure) do not check out with today's meter either.
+TEST(RejectTest, TodaysMeterRefusesTheTablesFramesNoMeterSends) {
+    auto meter = MakeProtocol("lcd14");
+    int refused = 0;
+    for (const auto& row : frames::MeterFrames()) {
+        bool timeOut = std::find(row.values.begin(), row.values.end(), -1) != row.values.end();
+        if (timeOut || testing::ExpectedReading(row))
+            continue;
+        ++refused;
+        std::vector<std::uint8_t> bytes(row.values.begin(), row.values.end());
+        EXPECT_FALSE(meter->Decode(bytes).has_value()) << row.id << " (line " << row.line << ")";
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // A 7-bit character read with its parity bit: right parity is removed, wrong parity breaks the

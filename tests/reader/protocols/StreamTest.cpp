@@ -1,6 +1,8 @@
 // Frames in a stream: random bytes and a cut frame between good frames, and time-outs. Sync
 // comes back within two frames, and nothing but the good frames gives a reading.
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,19 +90,37 @@ TEST_P(Stream, ReadingBeginsInTheMiddleOfAFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Stream, ::testing::ValuesIn(AllProtocols()), CaseName);
 
-// Whole captures of today's meter, starting and ending in the middle of a frame.
+// The bytes of a capture's .tsv form (its times dropped), to hold the .bin form against.
+std::vector<std::uint8_t> TimedStreamBytes(const std::string& name) {
+    std::ifstream in(frames::StreamPath(name));
+    std::vector<std::uint8_t> bytes;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line[0] == 't')
+            continue;
+        std::istringstream fields(line);
+        std::string time, hex;
+        fields >> time >> hex;
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Whole captures of today's meter (tests/fixtures/streams/), starting and ending in the middle
+// of a frame.
 TEST(CaptureStream, TodaysMeterReadsEveryWholeFrameOfACapture) {
     struct Capture {
-        const char* file;
+        const char* name;
         const char* text;
         const char* unit;
         const char* annunciators;
     };
-    for (const Capture& c : {Capture{"lcd14-vc820-5v.bin", "04.99", "V", "DC AUTO"},
-                             Capture{"lcd14-va18b-ac.bin", "0.001", "V", "AC AUTO"}}) {
-        SCOPED_TRACE(c.file);
+    for (const Capture& c :
+         {Capture{"vc820_linux_5v_nosw", "04.99", "V", "DC AUTO"},
+          Capture{"v_and_a_va18b_cable_ir_serial_usb", "0.001", "V", "AC AUTO"}}) {
+        SCOPED_TRACE(c.name);
         auto meter = MakeProtocol("lcd14");
-        auto bytes = ReadBinary(c.file);
+        auto bytes = frames::StreamBytes(c.name);
+        EXPECT_EQ(bytes, TimedStreamBytes(c.name)) << "the .bin and .tsv forms differ";
         std::size_t readings = 0;
         for (auto b : bytes) {
             if (auto r = meter->FeedReading(b)) {

@@ -31,8 +31,9 @@ std::vector<Source> AllSources() {
             s.frames.push_back(row.bytes);
         sources.push_back(std::move(s));
     }
-    sources.push_back(
-        {"lcd14", {ReadBinary("lcd14-vc820-5v.bin"), ReadBinary("lcd14-va18b-ac.bin")}});
+    sources.push_back({"meter-frames",
+                       {frames::StreamBytes("vc820_linux_5v_nosw"),
+                        frames::StreamBytes("v_and_a_va18b_cable_ir_serial_usb")}});
     return sources;
 }
 
