@@ -11,7 +11,7 @@ packages=(
   # the cross-check of the number rules against a second implementation
   python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   fonts-liberation xvfb xauth unzip
   # number-rule tests under a decimal-comma locale
   locales
