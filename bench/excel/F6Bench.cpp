@@ -64,14 +64,21 @@ int main(int argc, char** argv) {
     tessaro::spreadsheet::NoWorkbookViewer viewer;
     tessaro::ChartExport chartExport(w.form, viewer);
     const int exports = mode == "tenth" ? 10 : 1;
-    double seconds = 0;
+    double seconds = 0, windowSeconds = 0;
     for (int n = 1; n <= exports; ++n) {
         FillSeries(w.form, samples, n);
         if (std::getenv("F6_BENCH_STAGES") != nullptr)
             std::fprintf(stderr, "series %d filled: peak %.0f MB\n", n, PeakMb());
+        // F6 returns once the write runs on its own thread (the window's share of the work);
+        // the write then runs to its end.
+        w.view.holdBackground = true;
         const auto start = std::chrono::steady_clock::now();
-        w.form.mnuCreateEXCELdiagram_Click();  // the view waits for the background write
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        w.form.mnuCreateEXCELdiagram_Click();
+        const auto returned = std::chrono::steady_clock::now();
+        w.view.FinishBackground();
+        const auto end = std::chrono::steady_clock::now();
+        seconds = std::chrono::duration<double>(end - start).count();
+        windowSeconds = std::chrono::duration<double>(returned - start).count();
         if (!w.view.messages.empty()) {
             std::fprintf(stderr, "F6 failed: %s\n", w.view.messages.back().prompt.c_str());
             return 1;
@@ -80,8 +87,9 @@ int main(int argc, char** argv) {
     std::uintmax_t size = 0;
     for (const auto& entry : fs::directory_iterator(folder))
         size += entry.file_size();
-    std::printf("%s F6 of %ld-sample series: %.2f s, peak memory %.0f MB, workbook %.1f MB\n",
-                mode == "tenth" ? "tenth" : "one", samples, seconds, PeakMb(),
+    std::printf("%s F6 of %ld-sample series: %.2f s (the window's part %.2f s), peak memory "
+                "%.0f MB, workbook %.1f MB\n",
+                mode == "tenth" ? "tenth" : "one", samples, seconds, windowSeconds, PeakMb(),
                 static_cast<double>(size) / 1e6);
     fs::remove_all(folder);
     return 0;
