@@ -13,6 +13,7 @@
 #include "form/LoggedText.h"
 #include "logger/WorkbookViewer.h"
 #include "reader/NumberText.h"
+#include "tests/form/LoggerWorld.h"
 #include "tests/support/FakeWorld.h"
 #include "tests/support/TempFolder.h"
 
@@ -246,6 +247,40 @@ TEST_F(F6, AnExportWhileTheLastOneIsWritingWaitsForIt) {
     w.view.FinishBackground();
     ASSERT_EQ(viewer.opened.size(), 2u);
     EXPECT_THAT(SheetNames(viewer.opened[1]), ElementsAre("Tessaro_1", "Tessaro"));
+}
+
+// F6 in the middle of a series: the logger's waits go on reading frames and logging samples
+// while the workbook is written; the sheet holds the lines logged up to the F6.
+TEST(F6InASeries, TheSeriesGoesOnWhileTheWorkbookIsWritten) {
+    const fs::path folder = fs::path(::testing::TempDir()) / "f6-in-a-series";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("TESSARO_WORKBOOK_DIR", folder.c_str(), 1);
+    setenv("TESSARO_WORKBOOK_VIEWER", "none", 1);
+    LoggerWorld w;
+    RecordingViewer viewer;
+    ChartExport exporter(w.form, viewer);
+    w.view.holdBackground = true;
+    std::size_t linesAtF6 = 0, readsAtF6 = 0;
+    w.pump.each = [&](int) {
+        if (linesAtF6 == 0 && w.Lines().size() == 3) {
+            linesAtF6 = 3;
+            readsAtF6 = static_cast<std::size_t>(w.kordel.reads);
+            w.form.mnuCreateEXCELdiagram_Click();
+        }
+    };
+    w.RunSeries("0.1", "1");
+    ASSERT_TRUE(w.view.background) << "the write is still running";
+    EXPECT_EQ(w.Lines().size(), 10u);
+    EXPECT_GT(static_cast<std::size_t>(w.kordel.reads), readsAtF6 + 14 * 7);
+    w.view.FinishBackground();
+    EXPECT_EQ(w.view.LastStatus().rfind("Excel diagram: sheet Tessaro written to ", 0), 0u)
+        << w.view.LastStatus();
+    const fs::path file = folder / fs::directory_iterator(folder)->path().filename();
+    EXPECT_THAT(Member(file, "xl/worksheets/sheet1.xml"), HasSubstr("<dimension ref=\"B5:C7\"/>"));
+    unsetenv("TESSARO_WORKBOOK_DIR");
+    unsetenv("TESSARO_WORKBOOK_VIEWER");
+    fs::remove_all(folder);
 }
 
 TEST_F(F6, ClosingTheWindowLetsTheWriteFinishAndASignalCancelsIt) {
