@@ -322,6 +322,8 @@ std::shared_ptr<SeriesJournal> SeriesJournals::Begin(std::chrono::system_clock::
     } else {
         journal = SeriesJournal::InFile(singleFile_);
     }
+    if (steady_)
+        journal->SetSteadyClock(steady_);
     std::erase_if(open_, [](const auto& weak) {
         auto j = weak.lock();
         return !j || j->Completed();
