@@ -230,6 +230,13 @@ TEST_F(F6, ABigSeriesIsStreamedIntoTheSheetRowByRow) {
     EXPECT_THAT(sheet, HasSubstr("<row r=\"50004\"><c r=\"B50004\"><v>5000</v></c>"));
     EXPECT_THAT(sheet, HasSubstr("<sheetView tabSelected=\"1\" workbookViewId=\"0\"/>"));
     EXPECT_THAT(sheet, HasSubstr("<drawing r:id=\"rId1\"/></worksheet>"));
+    // Well-formed across the chunks it was made in, every row there.
+    EXPECT_EQ(
+        Shell("python3 -c \"import zipfile,sys,xml.etree.ElementTree as E\n"
+              "r=E.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\n"
+              "print(len(r.findall('.//{*}row')), len(r.findall('.//{*}v')))\" '" +
+              file.string() + "'"),
+        "50000 100000\n");
     const std::string chart = Member(file, "xl/charts/chart1.xml");
     EXPECT_THAT(chart, HasSubstr("<c:f>Tessaro!$B$5:$B$50004</c:f>"));
     EXPECT_THAT(chart, HasSubstr("<c:max val=\"5000\"/>"));
