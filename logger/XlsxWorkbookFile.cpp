@@ -541,10 +541,11 @@ void WriteWorkbookFile(const WorkbookModel& book, const std::filesystem::path& f
         std::filesystem::remove(temporary, ignored);
         throw AutomationError(error.what(), true);
     }
+    errno = 0;
     lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
+        const int saved = errno;  // why the file could not be made (a full disk, no right)
         std::filesystem::remove(temporary, ignored);
-        const int saved = errno;
         throw AutomationError(
             "the workbook " + file.string() + " could not be written: " + lxw_strerror(error) +
                 (saved != 0 ? std::string(" (") + std::strerror(saved) + ")" : std::string()),

@@ -181,6 +181,7 @@ TEST_F(F6, AFailedWriteLeavesTheEarlierFileWholeAndSaysWhy) {
     EXPECT_EQ(ReadFile(file.filename().string()), before);
     EXPECT_THAT(Workbooks(), ElementsAre(file.filename().string()));  // no temporary left
     EXPECT_THAT(w.view.LastStatus(), StartsWith("The Excel diagram was not written: "));
+    EXPECT_THAT(w.view.LastStatus(), HasSubstr("File too large"));  // the system's reason
     EXPECT_THAT(w.view.LastStatus(), HasSubstr(file.string() + " is as it was."));
     ASSERT_EQ(w.view.messages.size(), 1u);
     EXPECT_THAT(w.view.messages[0].prompt, StartsWith("Could not connect to EXCEL!\r\n"));
