@@ -64,9 +64,6 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     TessaroForm form(view, pump, port, clipboard);
     view.form = &form;
     view.pump = &pump;
-    // Every pass on the open port reads a frame or eleven time-outs: no idle wait is needed,
-    // and none delays the line of the first frame after a silence.
-    form.idleWaitMs = 0;
 
     if (options.cook) {
         view.SetValue("chkCook", 1);

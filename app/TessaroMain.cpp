@@ -5,35 +5,18 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QString>
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
-#include "app/StopSignals.h"
 #include "form/ChartExport.h"
+#include "app/WindowSignals.h"
+#include "form/SeriesJournal.h"
 #include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
 #include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
-
-namespace {
-
-// SIGINT and SIGTERM (Ctrl-C in the terminal that started the program) close the window as the
-// close box does, so the settings are saved; the event loop learns of them through a pipe.
-void CloseOnSignals(QWidget& window) {
-    tessaro::InstallStopSignals({.restartCalls = true});
-    if (tessaro::StopSignalFd() < 0)
-        return;
-    auto* notifier = new QSocketNotifier(tessaro::StopSignalFd(), QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        tessaro::DrainStopSignalFd();
-        window.close();
-    });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
@@ -69,7 +52,11 @@ int main(int argc, char** argv) {
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
-    CloseOnSignals(app.window);
+    // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
+    tessaro::EndWindowOnStopSignals(app.form, app.window);
+    // Every series is journalled to its CSV file as it is logged.
+    tessaro::SeriesJournals journals(tessaro::SeriesJournals::DefaultFolder());
+    app.form.journals = &journals;
     // F6: the run's workbook file, opened on the desktop.
     tessaro::DesktopWorkbookViewer workbookViewer;
     tessaro::ChartExport chartExport(app.form, workbookViewer);

@@ -2,7 +2,11 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
+#include <string>
+#include <vector>
+
 #include "form/ControlOrder.h"
+#include "form/SeriesJournal.h"
 #include "logger/SettingsKeeper.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
@@ -29,16 +33,62 @@ void TessaroForm::Form_Load() {
     if (settings != nullptr)
         settings->LoadFormSettings(view, frmTessaroControls());
     CheckCooked();
+    ReportIncompleteJournals();
+}
+
+// Names the series journals that were never marked complete (the program ended during their
+// series); nothing more is done with them.
+void TessaroForm::ReportIncompleteJournals() {
+    if (journals == nullptr)
+        return;
+    const std::vector<std::filesystem::path> files = journals->Incomplete();
+    if (files.empty())
+        return;
+    std::string names;
+    for (std::size_t i = 0; i < files.size() && i < 3; ++i)
+        names += (i == 0 ? "" : ", ") + files[i].filename().string();
+    if (files.size() > 3)
+        names += " and " + std::to_string(files.size() - 3) + " more";
+    const std::string folder = journals->Folder().string();
+    view.ShowStatus((files.size() == 1 ? "A series journal was never completed (the program "
+                                         "ended during its series): "
+                                       : std::to_string(files.size()) +
+                                             " series journals were never completed (the program "
+                                             "ended during their series): ") +
+                        names + ", in " + folder,
+                    folder);
 }
 
 void TessaroForm::Form_Unload(int& Cancel) {
     (void)Cancel;  // unloading always goes on
+    Unload(true);
+}
+
+void TessaroForm::EndWithoutQuestions() {
+    Unload(false);
+}
+
+void TessaroForm::Unload(bool ask) {
     // The program is already ending (Exit, then the window's own close): nothing more to do.
     if (pump.Ending())
         return;
     if (settings != nullptr)
         settings->SaveFormSettings(view, frmTessaroControls());
-    if (LoggerArmed == 1) {
+    // A series that runs ends here: its journal gets its complete line before anything is asked.
+    if (journals != nullptr)
+        journals->CompleteAll();
+    if (workbookWrite) {
+        // Told to end: the earlier workbook stays as it was. Closed by the user: the write
+        // (a second or two at most) is let finish.
+        if (!ask)
+            workbookWrite->Cancel();
+        auto work = workbookWrite;
+        while (!work->Finished())
+            pump.WaitForEvents(10);
+        if (workbookWrite == work)
+            work->Finish();
+    }
+    if (ask && LoggerArmed == 1 && !pump.Ending()) {
         if (view.MsgBox("Copy data to clipboard?", vbYesNo) == vbYes && !pump.Ending()) {
             CopyToClipboard(1);
         }
@@ -90,7 +140,8 @@ void TessaroForm::MultimeterDisplay() {
         std::string r = reader.DecodeReading();
         if (pump.Ending())
             return;
-        bool idle = r.empty();
+        // A pass on a port that is not open takes no time of its own; it does not spin, as
+        // the frame read waits for window events after every read that failed at once.
         DisplayStatusInfo(r);
         const std::string reading = r;
         Cook(r);
@@ -99,12 +150,6 @@ void TessaroForm::MultimeterDisplay() {
             liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
         if (LoggerArmed == 1) {
             Datalogger();
-            if (pump.Ending())
-                return;
-            idle = false;
-        }
-        if (idle && DisconnectRequested != 1 && idleWaitMs > 0) {
-            pump.WaitForEvents(idleWaitMs);
             if (pump.Ending())
                 return;
         }

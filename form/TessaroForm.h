@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "form/LiveObserver.h"
@@ -14,6 +17,8 @@ namespace tessaro {
 
 class FormSettingsKeeper;  // logger/SettingsKeeper.h
 class mExcel;              // logger/WorkbookSteps.h
+class SeriesJournal;       // form/SeriesJournal.h
+class SeriesJournals;
 
 class TessaroForm {
   public:
@@ -23,17 +28,15 @@ class TessaroForm {
     EventPump& pump;
     KordelFunctions& kordel;
     Clipboard& clipboard;
-    // Optional collaborators; without them the settings are not kept and F6 does nothing.
+    // Optional collaborators; without them the settings are not kept, F6 does nothing and no
+    // series is journalled.
     FormSettingsKeeper* settings = nullptr;
     mExcel* excel = nullptr;
+    SeriesJournals* journals = nullptr;
+    // The chart export's workbook write while it runs in the background (one at a time).
+    std::shared_ptr<BackgroundWork> workbookWrite;
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
-    // A live pass that got no reading may have taken no time at all (port not open: every
-    // READBYTE fails at once); before the next pass the loop then waits this long for events,
-    // so that it keeps no processor busy (a click ends the wait at once). 0: no wait, for a
-    // caller whose loop never runs on a closed port (tessaro-cli read ends when it cannot
-    // open the port, and a silent meter's pass takes eleven read time-outs).
-    int idleWaitMs = 100;
 
     mTessaro reader;  // module mTessaro
 
@@ -44,13 +47,18 @@ class TessaroForm {
     float SampleTime = 0;
     float MinY = 0;
     float MaxY = 0;
-    float PreviousY = 0;
+    // The value of the previous sample, in the precision of the values it is compared with, so
+    // that a steady reading changes by exactly 0.
+    double PreviousY = 0;
     float CookA = 1;
     float CookB = 0;
 
     // Start, end, connection and live loop (TessaroForm.cpp).
     void Form_Load();
     void Form_Unload(int& Cancel);
+    // Ends the program as closing the window does, but asks nothing: the settings are saved, the
+    // series journals completed, a running workbook write cancelled (SIGTERM, SIGHUP).
+    void EndWithoutQuestions();
     void cmdConnect_Click();
     void cmdDisconnect_Click();
     void mnuAbout_Click();
@@ -81,9 +89,22 @@ class TessaroForm {
     void mnuViewClipboard_Click();
     void mnuDecSeparatorIsComma_Click();
 
+    // The current or last series as the journal's CSV (form/SeriesCsv.cpp): to a stream, or to
+    // a file, written whole or not at all. False with `why` when there is none or it cannot be
+    // written.
+    bool WriteSeriesCsv(std::FILE* out, std::string& why) const;
+    bool WriteSeriesCsv(const std::filesystem::path& file, std::string& why) const;
+    // File > Export series as CSV...: asks for the file, writes it, says where in the status bar.
+    void mnuExportSeriesCsv_Click();
+
     // Chart export (form/ExcelDiagram.cpp).
     void ExcelDiagram();
     void mnuCreateEXCELdiagram_Click();
+
+  private:
+    void Unload(bool ask);
+    void ReportJournal(const SeriesJournal& journal);
+    void ReportIncompleteJournals();
 };
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QShortcut>
 #include <algorithm>
+#include <QStatusBar>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -167,6 +168,7 @@ frmTessaro::frmTessaro() {
     bar->setNativeMenuBar(false);
     mnuFile = bar->addMenu("File");
     mnuFile->setObjectName("mnuFile");
+    mnuExportSeriesCsv = MakeItem(mnuFile, "mnuExportSeriesCsv", "Export series as CSV...");
     mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
     mnuCopy = bar->addMenu("Copy");
     mnuCopy->setObjectName("mnuCopy");
@@ -214,6 +216,10 @@ frmTessaro::frmTessaro() {
     stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
     stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
     stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
+    // Messages of the series journal and the chart export (QtFormView::ShowStatus).
+    statusBar()->setObjectName("statusBar");
+    statusBar()->setSizeGripEnabled(false);
+
     designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
     client->setMinimumSize(designedClient_);
     client->installEventFilter(this);
@@ -262,6 +268,7 @@ void frmTessaro::Bind(TessaroForm& form) {
     connect(txtCookB, &QLineEdit::textChanged, this, [f] { f->txtCookB_Change(); });
     connect(chkCook, &QCheckBox::stateChanged, this, [f] { f->chkCook_Click(); });
 
+    connect(mnuExportSeriesCsv, &QAction::triggered, this, [f] { f->mnuExportSeriesCsv_Click(); });
     connect(mnuExit, &QAction::triggered, this, [f] { f->mnuExit_Click(); });
     connect(mnuCopyActualvalue, &QAction::triggered, this, [f] { f->mnuCopyActualvalue_Click(); });
     connect(mnuCopyLoggedData, &QAction::triggered, this, [f] { f->mnuCopyLoggedData_Click(); });

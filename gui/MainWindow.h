@@ -84,6 +84,7 @@ class frmTessaro : public QMainWindow {
     QLabel* lblMax;
 
     QMenu* mnuFile;
+    QAction* mnuExportSeriesCsv;
     QAction* mnuExit;
     QMenu* mnuCopy;
     QAction* mnuCopyActualvalue;

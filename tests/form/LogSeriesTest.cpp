@@ -54,7 +54,7 @@ TEST(LogSeries, PrintsEachLineWhenLoggedThenTheCaptions) {
     // and 37, all -3.541. dy shows the single precision of the previous value.
     EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n 2.072\t-3.541\n");
     EXPECT_EQ(Console::Read(c.err),
-              "i = 3\nt/s = 2.072\ny =-3.541\ndy =-1.11E-7\nMIN =-3.541\nMAX =-3.541\n");
+              "i = 3\nt/s = 2.072\ny =-3.541\ndy =0\nMIN =-3.541\nMAX =-3.541\n");
     ASSERT_EQ(c.kordel.opened.size(), 1u);
     EXPECT_EQ(c.kordel.opened[0], "COM1:2400,N,8,1");
     EXPECT_FALSE(c.kordel.portOpen) << "the port is closed after the series";
