@@ -16,6 +16,7 @@ using ReadByteFn = std::int32_t (*)();
 using CloseComFn = void (*)();
 using TimeInitFn = std::int32_t (*)();
 using TimeReadFn = std::int32_t (*)();
+using SendStringFn = std::int32_t (*)(const char*);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -108,6 +109,11 @@ void KordelLibrary::TIMEINIT() {
 
 std::int32_t KordelLibrary::TIMEREAD() {
     return As<TimeReadFn>(Bind("TIMEREAD", timeread_))();
+}
+
+int KordelLibrary::SENDSTRING(const std::string& text) {
+    std::string copy = text;
+    return As<SendStringFn>(Bind("SENDSTRING", sendstring_))(copy.c_str());
 }
 
 }  // namespace tessaro
