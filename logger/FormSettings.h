@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,17 @@
 namespace tessaro {
 
 class ProfileFile;
+
+// A setting of a form kept under a name of its own beside the numbered controls ("Meter=fs9922"
+// in the form's section), for state that is no control of the form. A file written before the
+// setting existed simply lacks the key; the key is written once the value differs from
+// `defaultValue` (or the file has it already), so such a file stays as it was while the value
+// is the default.
+struct NamedSetting {
+    std::string_view key;
+    std::string value;
+    std::string_view defaultValue;
+};
 
 class IniWizard {
   public:
@@ -42,10 +54,12 @@ class IniWizard {
     // "INI file is corrupt!" (the controls before it keep their restored values). A missing
     // file, section or key, or a file that cannot be read, leaves a control at its current value.
     void LoadFormSettings(FormView& view, const FormControls& form);
-    // Reads the file once, sets every key, and writes the file back once (ProfileFile::Save).
-    // A file that exists but cannot be read is left as it is, with one message that names it
-    // and the reason (the start restored nothing from it, silently).
-    void SaveFormSettings(FormView& view, const FormControls& form);
+    // Reads the file once, sets every key (the controls', then the named settings'), and
+    // writes the file back once (ProfileFile::Save). A file that exists but cannot be read is
+    // left as it is, with one message that names it and the reason (the start restored nothing
+    // from it, silently).
+    void SaveFormSettings(FormView& view, const FormControls& form,
+                          std::span<const NamedSetting> named = {});
 
   private:
     // A refused write goes unnoticed; a missing folder of the file is made first.
