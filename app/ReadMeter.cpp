@@ -5,7 +5,6 @@
 #include "app/ConsoleView.h"
 #include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
-#include "reader/FrameFormat.h"
 
 namespace tessaro {
 namespace {
@@ -39,8 +38,7 @@ std::string ReadLine(const LivePass& pass, bool tsv) {
         return pass.reading + "\t" + pass.corrected + "\t" + pass.display + "\n";
     if (pass.reading.empty())
         return "DISCONNECTED\n";
-    const std::string units = frames::UnitText(pass.cells);
-    return pass.display + (units.empty() ? "" : " " + units) + "\n";
+    return pass.display + (pass.units.empty() ? "" : " " + pass.units) + "\n";
 }
 
 ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out)

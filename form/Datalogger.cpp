@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "form/LoggedText.h"
+#include "form/TessaroForm.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
-#include "form/TessaroForm.h"
 
 namespace tessaro {
 
@@ -63,7 +63,7 @@ void TessaroForm::Datalogger() {
 
     kordel.TIMEINIT();
     LoggedData.clear();
-    std::string y = reader.DecodeReading();
+    std::string y = DecodeReading();
     if (pump.Ending())
         return;
     // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
@@ -80,7 +80,7 @@ void TessaroForm::Datalogger() {
         std::int32_t E = 0;
         std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            y = reader.DecodeReading();
+            y = DecodeReading();
             if (pump.Ending())
                 return;
             Cook(y);
