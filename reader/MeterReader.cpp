@@ -1,5 +1,6 @@
 #include "reader/MeterReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -13,7 +14,9 @@ namespace {
 // As ReadFrame's: a time-out costs the port's read time-out of 100 ms plus 1 ms of line time,
 // and a read without a frame ends after 11 time-outs' worth of it. A time-out that comes back
 // sooner than 1 ms did not wait on the line (the port is closed): the next pump then waits for
-// events for a short while instead of going round at once.
+// events for a short while instead of going round at once. A READBYTE that waited longer than
+// its character or its time-out takes (a fast line whose meter pauses between frames for
+// less than a time-out) costs what it waited, so that the limit stays one of time.
 constexpr long long kTimeoutMicros = 101000;
 constexpr long long kNoFrameMicros = 11 * kTimeoutMicros;
 constexpr auto kInstantFailure = std::chrono::milliseconds(1);
@@ -109,20 +112,22 @@ std::string MeterReader::ReadFrame() {
 
         const auto started = std::chrono::steady_clock::now();
         const int v = static_cast<std::int16_t>(kordel_.READBYTE());
+        const auto waited = std::chrono::steady_clock::now() - started;
         view_.SetText("txtLink", ByteMonitorText(v));
 
         idle = false;
         std::optional<protocols::Frame> frame;
+        long long cost = v < 0 ? kTimeoutMicros : byteMicros_;
+        cost = std::max<long long>(
+            cost, std::chrono::duration_cast<std::chrono::microseconds>(waited).count());
+        lineMicros += cost;
+        sincePollMicros_ += cost;
         if (v < 0) {
             ++timeouts;
-            lineMicros += kTimeoutMicros;
-            sincePollMicros_ += kTimeoutMicros;
-            idle = std::chrono::steady_clock::now() - started < kInstantFailure;
+            idle = waited < kInstantFailure;
             meter_->TimeOut();
         } else {
             timeouts = 0;
-            lineMicros += byteMicros_;
-            sincePollMicros_ += byteMicros_;
             frame = meter_->Feed(static_cast<std::uint8_t>(v));
         }
         GoodFrames = static_cast<long long>(meter_->Counts().good);
