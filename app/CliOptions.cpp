@@ -43,8 +43,9 @@ cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
         .about =
-            "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
-            "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
+            "Reads the multimeter on COMn (opened with the meter's line settings: today's meter\n"
+            "as \"COMn:2400,N,8,1\") and prints one line per frame, until N lines are printed or\n"
+            "SIGINT, SIGTERM or SIGHUP arrives.",
         .options =
             {
                 {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
@@ -59,10 +60,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "tsv",
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
+                MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.",
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came. When bytes come but no\n"
+            "valid frame of the meter, \"no valid frame for meter NAME\" goes to standard error\n"
+            "once.",
     };
 }
 
@@ -98,6 +102,7 @@ cli::Command LogCommandLine(LogOptions& o) {
                 {.name = "crlf",
                  .help = "CR LF line ends, exactly the logged text; LF otherwise",
                  .take = cli::Switch(o.crlf)},
+                MeterOption(o.meter),
             },
         .notes =
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
