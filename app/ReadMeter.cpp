@@ -1,5 +1,6 @@
 #include "app/ReadMeter.h"
 
+#include <set>
 #include <string_view>
 
 #include "app/ConsoleView.h"
@@ -27,8 +28,16 @@ class ReadView : public ConsoleView {
         return vbOK;
     }
 
+    void ShowStatus(std::string_view text) override {
+        if (text.empty() || !shown_.emplace(text).second)
+            return;
+        std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(err_);
+    }
+
   private:
     std::FILE* err_;
+    std::set<std::string, std::less<>> shown_;
 };
 
 }  // namespace
@@ -72,6 +81,7 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
         view.SetText("txtCookB", options.cookB);
     }
     form.Form_Load();
+    form.SetMeter(options.meter);
 
     ReadPrinter printer(form, options.tsv, options.count, out);
     form.liveObserver = &printer;
