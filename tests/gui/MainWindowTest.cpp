@@ -16,13 +16,13 @@
 #include <cstring>
 #include <functional>
 
-#include "gui/ClipboardViewer.h"
 #include "form/TessaroForm.h"
-#include "logger/FormSettings.h"
+#include "gui/ClipboardViewer.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
+#include "logger/FormSettings.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -340,7 +340,8 @@ class frmTessaroTest : public QObject {
         w.window.close();
         answer.stop();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini), qPrintable(shown[0]));
+        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini),
+                 qPrintable(shown[0]));
         QVERIFY(w.pump.Ending());
         QVERIFY(!w.window.isVisible());
         QVERIFY(QFileInfo(ini).isDir());
