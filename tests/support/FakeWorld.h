@@ -39,6 +39,13 @@ public:
     int byteMs = 4;
     int timeoutMs = 101;
     std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
+    // Every SENDSTRING, with the number of READBYTEs before it; `onSend` runs after each.
+    struct Sent {
+        std::string text;
+        int afterReads;
+    };
+    std::vector<Sent> sent;
+    std::function<void(const std::string& text)> onSend;
 
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
@@ -72,6 +79,11 @@ public:
     }
     void TIMEINIT() override { t0 = now; }
     std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
+    int SENDSTRING(const std::string& text) override {
+        sent.push_back({text, reads});
+        if (onSend) onSend(text);
+        return portOpen ? static_cast<int>(text.size()) : 0;
+    }
 };
 
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
@@ -139,6 +151,7 @@ public:
     std::deque<int> answers;        // buttons pressed, in order; vbOK / vbNo when empty
     std::function<void(const Message&)> onMessage;
     std::vector<std::string> viewerTexts;  // every ShowClipboardViewer
+    std::vector<std::string> statuses;     // every ShowStatus
     bool ended = false;
     int textWrites = 0;
 
@@ -201,6 +214,7 @@ public:
     void ShowClipboardViewer(std::string_view text) override {
         viewerTexts.emplace_back(text);
     }
+    void ShowStatus(std::string_view text) override { statuses.emplace_back(text); }
     void EndProgram() override {
         ended = true;
         if (pump != nullptr) pump->ending = true;
