@@ -53,6 +53,7 @@ bool MeterReader::Choose(std::string_view name) {
     LastReading = {};
     polled_ = false;
     answered_ = false;
+    bytesSincePoll_ = false;
     sincePollMicros_ = 0;
     if (!meter_)
         return false;
@@ -75,6 +76,9 @@ void MeterReader::SendPollIfDue() {
     const auto& poll = meter_->Poll();
     if (!poll)
         return;
+    // An answer that is over, whether it checked out or not (bytes came, then the line went
+    // quiet), lets the next request go out after the interval; silence after a request waits
+    // for the answer time.
     const long long due = 1000LL * (answered_ ? poll->intervalMs : poll->answerTimeoutMs);
     if (polled_ && sincePollMicros_ < due)
         return;
@@ -84,6 +88,7 @@ void MeterReader::SendPollIfDue() {
     meter_->TimeOut();
     polled_ = true;
     answered_ = false;
+    bytesSincePoll_ = false;
     sincePollMicros_ = static_cast<long long>(poll->request.size()) * byteMicros_;
 }
 
@@ -126,8 +131,10 @@ std::string MeterReader::ReadFrame() {
             ++timeouts;
             idle = waited < kInstantFailure;
             meter_->TimeOut();
+            answered_ = answered_ || bytesSincePoll_;
         } else {
             timeouts = 0;
+            bytesSincePoll_ = true;
             frame = meter_->Feed(static_cast<std::uint8_t>(v));
         }
         GoodFrames = static_cast<long long>(meter_->Counts().good);

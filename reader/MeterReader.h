@@ -64,10 +64,12 @@ class MeterReader {
     std::unique_ptr<protocols::Protocol> meter_;
     bool parityInByte_ = false;
     long long byteMicros_ = 0;  // one character on the line at the meter's settings
-    // Polling: whether a request went out since the meter was chosen, whether a frame answered
-    // the last one, and the line time since it went out.
+    // Polling: whether a request went out since the meter was chosen, whether its answer is
+    // over (a frame came, or bytes and then a quiet line), whether any byte came since, and
+    // the line time since it went out.
     bool polled_ = false;
     bool answered_ = false;
+    bool bytesSincePoll_ = false;
     long long sincePollMicros_ = 0;
 };
 

@@ -126,6 +126,19 @@ TEST(MeterReader, AsksAPolledMeterBeforeEachAnswerAndAgainWhenItStaysSilent) {
     EXPECT_EQ(r.kordel.sent[1].afterReads, 14 + 4);
     EXPECT_EQ(r.kordel.sent[2].afterReads, 2 * (14 + 4));
 
+    // An answer cut short is over once the line goes quiet: asked again after the interval,
+    // so the reading still comes within the pass.
+    Reader cut("ascii-d");
+    cut.kordel.onSend = [&](const std::string&) {
+        if (cut.kordel.sent.size() == 1)
+            cut.kordel.FeedRange(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 5));
+        else
+            cut.kordel.FeedRange(answer);
+    };
+    EXPECT_EQ(cut.reader.DecodeReading(), "-1.234");
+    ASSERT_EQ(cut.kordel.sent.size(), 2u);
+    EXPECT_EQ(cut.kordel.sent[1].afterReads, 5 + 5);
+
     Reader mute("ascii-d");
     EXPECT_EQ(mute.reader.DecodeReading(), "");
     EXPECT_FALSE(mute.reader.NoValidFrame);
