@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/HidPort.h"
+
 namespace tessaro {
 namespace {
 
@@ -39,6 +41,17 @@ cli::Take PortName(std::string& into) {
     };
 }
 
+cli::Take PortOrHidName(std::string& into) {
+    return [&into](const std::vector<std::string>& values) {
+        std::string port = values.at(0);
+        int index = 0;
+        if (!IsPortName(port) && !IsHidPortName(port, index))
+            return "takes a port name COM1 to COM9 or HID1 to HID9, not '" + values.at(0) + "'";
+        into = port;
+        return std::string();
+    };
+}
+
 cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
@@ -48,7 +61,11 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             "SIGINT, SIGTERM or SIGHUP arrives.",
         .options =
             {
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn|HIDn"},
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
+                 .take = PortOrHidName(o.port)},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N readings (N >= 1); without it, read until stopped",

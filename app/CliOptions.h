@@ -16,8 +16,10 @@ namespace tessaro {
 bool IsPortName(std::string& port);
 // --port's Take: a port name COM1 to COM9, stored upper-cased.
 cli::Take PortName(std::string& into);
+// tessaro-cli read's --port: COM1 to COM9, or HID1 to HID9 for a USB HID cable, upper-cased.
+cli::Take PortOrHidName(std::string& into);
 
-// tessaro-cli read [--port COMn] [--count N] [--cook A B] [--tsv] [--meter NAME]
+// tessaro-cli read [--port COMn|HIDn] [--count N] [--cook A B] [--tsv] [--meter NAME]
 cli::Command ReadCommandLine(ReadOptions& options);
 // tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf] [--meter NAME]
 cli::Command LogCommandLine(LogOptions& options);

@@ -15,7 +15,7 @@ namespace tessaro {
 class TessaroForm;
 
 struct ReadOptions {
-    std::string port = "COM1";  // COM1 to COM9
+    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (`kordel` is then the cable's)
     long count = -1;            // lines to print; -1 until stopped
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
