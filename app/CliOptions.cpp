@@ -45,10 +45,11 @@ cli::Take PortOrHidName(std::string& into) {
     return [&into](const std::vector<std::string>& values) {
         std::string port = values.at(0);
         int index = 0;
-        if (!IsPortName(port) && !IsHidPortName(port, index))
-            return "takes a port name COM1 to COM9 or HID1 to HID9, not '" + values.at(0) + "'";
-        into = port;
-        return std::string();
+        if (IsHidPortName(port, index)) {
+            into = port;
+            return std::string();
+        }
+        return PortName(into)(values);
     };
 }
 
@@ -62,7 +63,7 @@ cli::Command ReadCommandLine(ReadOptions& o) {
         .options =
             {
                 {.name = "port",
-                 .values = {"COMn|HIDn"},
+                 .values = {"COMn"},
                  .help = std::string(kPortHelp) +
                          ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
                  .take = PortOrHidName(o.port)},
