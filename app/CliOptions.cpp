@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "app/HidPort.h"
+
 namespace tessaro {
 namespace {
 
@@ -39,15 +41,32 @@ cli::Take PortName(std::string& into) {
     };
 }
 
+cli::Take PortOrHidName(std::string& into) {
+    return [&into](const std::vector<std::string>& values) {
+        std::string port = values.at(0);
+        int index = 0;
+        if (IsHidPortName(port, index)) {
+            into = port;
+            return std::string();
+        }
+        return PortName(into)(values);
+    };
+}
+
 cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
         .about =
-            "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
-            "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
+            "Reads the multimeter on COMn (opened with the meter's line settings: today's meter\n"
+            "as \"COMn:2400,N,8,1\") and prints one line per frame, until N lines are printed or\n"
+            "SIGINT, SIGTERM or SIGHUP arrives.",
         .options =
             {
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn"},
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
+                 .take = PortOrHidName(o.port)},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N readings (N >= 1); without it, read until stopped",
@@ -59,10 +78,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "tsv",
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
+                MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.",
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came. When bytes come but no\n"
+            "valid frame of the meter, \"no valid frame for meter NAME\" goes to standard error\n"
+            "once.",
     };
 }
 
@@ -98,6 +120,7 @@ cli::Command LogCommandLine(LogOptions& o) {
                 {.name = "crlf",
                  .help = "CR LF line ends, exactly the logged text; LF otherwise",
                  .take = cli::Switch(o.crlf)},
+                MeterOption(o.meter),
             },
         .notes =
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"

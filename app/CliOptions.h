@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/MeterOption.h"
 #include "app/ReadMeter.h"
 #include "form/LogSeries.h"
 
@@ -15,10 +16,12 @@ namespace tessaro {
 bool IsPortName(std::string& port);
 // --port's Take: a port name COM1 to COM9, stored upper-cased.
 cli::Take PortName(std::string& into);
+// tessaro-cli read's --port: COM1 to COM9, or HID1 to HID9 for a USB HID cable, upper-cased.
+cli::Take PortOrHidName(std::string& into);
 
-// tessaro-cli read [--port COMn] [--count N] [--cook A B] [--tsv]
+// tessaro-cli read [--port COMn|HIDn] [--count N] [--cook A B] [--tsv] [--meter NAME]
 cli::Command ReadCommandLine(ReadOptions& options);
-// tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf]
+// tessaro-cli log --dt S --tmax S [--port COMn] [--cook A B] [--comma] [--crlf] [--meter NAME]
 cli::Command LogCommandLine(LogOptions& options);
 
 }  // namespace tessaro

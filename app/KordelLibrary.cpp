@@ -15,6 +15,7 @@ using ReadByteFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using CloseComFn = void(TESSARO_KORDEL_CALL*)();
 using TimeInitFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using TimeReadFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using SendStringFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -100,6 +101,11 @@ void KordelLibrary::TIMEINIT() {
 
 std::int32_t KordelLibrary::TIMEREAD() {
     return As<TimeReadFn>(Bind("TIMEREAD", timeread_))();
+}
+
+int KordelLibrary::SENDSTRING(const std::string& text) {
+    std::string copy = text;
+    return As<SendStringFn>(Bind("SENDSTRING", sendstring_))(copy.c_str());
 }
 
 }  // namespace tessaro

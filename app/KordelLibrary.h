@@ -28,6 +28,7 @@ class KordelLibrary : public KordelFunctions {
     void CLOSECOM() override;
     void TIMEINIT() override;
     std::int32_t TIMEREAD() override;
+    int SENDSTRING(const std::string& text) override;
 
     // The file that was loaded, empty before the first call.
     const std::string& LoadedFrom() const { return loadedFrom_; }
@@ -51,6 +52,7 @@ class KordelLibrary : public KordelFunctions {
     void* closecom_ = nullptr;
     void* timeinit_ = nullptr;
     void* timeread_ = nullptr;
+    void* sendstring_ = nullptr;
 };
 
 }  // namespace tessaro

@@ -15,12 +15,13 @@ namespace tessaro {
 class TessaroForm;
 
 struct ReadOptions {
-    std::string port = "COM1";  // COM1 to COM9
+    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (`kordel` is then the cable's)
     long count = -1;            // lines to print; -1 until stopped
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;  // reading, corrected value and display text, tab-separated
+    bool tsv = false;             // reading, corrected value and display text, tab-separated
+    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
 };
 
 // The line of one pass: the display text with the lit unit and AC/DC annunciators
@@ -48,7 +49,8 @@ class ReadPrinter : public LiveObserver {
 // Reads the meter on options.port through `kordel` as CONNECT does, printing a line per pass,
 // until options.count lines are printed or a stop signal comes (app/StopSignals.h); then it
 // presses DISCONNECT, which closes the port. Returns the exit status: 0, or 1 when the port
-// could not be opened ("Could not open COM port!" on err).
+// could not be opened ("Could not open COM port!" on err). Each status the window would show
+// ("no valid frame for meter fs9922") goes to err once.
 int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* out, std::FILE* err);
 
 }  // namespace tessaro

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
+#include "app/MeterOption.h"
 #include "form/ChartExport.h"
 #include "app/WindowSignals.h"
 #include "form/SeriesJournal.h"
@@ -20,15 +21,19 @@
 
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
+    std::string meter;
     const tessaro::cli::Command command{
         .program = "tessaro",
         .about =
             "Reads a hand-held multimeter over a serial port (through the KORDEL library) and\n"
             "shows, corrects, logs and exports its readings in a window.",
+        .options = {tessaro::MeterOption(meter)},
         .notes =
             "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
             "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
-            "KORDEL_COM2 or ~/.config/kordel/ports.conf.",
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf. --meter chooses the meter over the\n"
+            "one kept in the settings (Options > Meter); closing the window keeps the meter\n"
+            "then chosen.",
     };
     if (auto status = tessaro::cli::Parse(command, argc, argv))
         return *status;
@@ -63,5 +68,7 @@ int main(int argc, char** argv) {
     app.Start();
     if (app.pump.Ending())
         return 0;
+    if (!meter.empty())
+        app.form.SetMeter(meter);
     return qt.exec();
 }

@@ -86,7 +86,7 @@ void TessaroForm::Datalogger() {
         journal = journals->Begin();
         ReportJournal(*journal);
     }
-    std::string raw = reader.DecodeReading();
+    std::string raw = DecodeReading();
     if (pump.Ending())
         return;
     // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
@@ -102,7 +102,7 @@ void TessaroForm::Datalogger() {
         AppendLoggedLine(LoggedData, stamp, y);
         if (journal) {
             const std::string unit =
-                raw.empty() ? std::string() : frames::UnitText(reader.FrameBytes);
+                raw.empty() ? std::string() : ReadingUnits();
             const bool wasOn = journal->On();
             if (!journal->Append({std::chrono::system_clock::now(), stamp, y, raw, unit, status}) &&
                 wasOn)
@@ -114,7 +114,7 @@ void TessaroForm::Datalogger() {
         std::int32_t E = 0;
         std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            raw = reader.DecodeReading();
+            raw = DecodeReading();
             if (pump.Ending())
                 return;
             y = raw;

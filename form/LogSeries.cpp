@@ -1,5 +1,6 @@
 #include "form/LogSeries.h"
 
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -18,8 +19,8 @@ constexpr std::string_view kOpenFailed = "Could not open COM port!";
 // shows its index (right after the line was appended), and message boxes are answered here.
 class LogView : public FormView {
   public:
-    LogView(FormView& base, const LogOptions& options, std::FILE* out)
-        : base_(base), options_(options), out_(out) {}
+    LogView(FormView& base, const LogOptions& options, std::FILE* out, std::FILE* err)
+        : base_(base), options_(options), out_(out), err_(err) {}
 
     TessaroForm* form = nullptr;
     bool failed = false;
@@ -54,6 +55,12 @@ class LogView : public FormView {
     }
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override { base_.EndProgram(); }
+    void ShowStatus(std::string_view text, std::string_view) override {
+        if (text.empty() || !statuses_.emplace(text).second)
+            return;
+        std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(err_);
+    }
 
   private:
     void PrintNewLines() {
@@ -73,7 +80,9 @@ class LogView : public FormView {
     FormView& base_;
     const LogOptions& options_;
     std::FILE* out_;
+    std::FILE* err_;
     std::size_t printed_ = 0;
+    std::set<std::string, std::less<>> statuses_;
 };
 
 // The console's pump; a SIGINT seen after any pump acts like STOP. It also ends the live loop
@@ -113,11 +122,12 @@ class LogPump : public EventPump {
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted) {
-    LogView logView(view, options, out);
+    LogView logView(view, options, out, err);
     LogPump logPump(pump, logView, std::move(interrupted));
     NamedPortKordel logKordel(kordel, options.port);
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
+    form.SetMeter(options.meter);
 
     // The DATA INFO captions as the window shows them before any series.
     for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},

@@ -10,6 +10,7 @@
 #include "logger/SettingsKeeper.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -17,6 +18,11 @@ namespace {
 
 constexpr Rgb kConnected{0, 128, 0};
 constexpr Rgb kNotConnected{192, 0, 0};
+
+// The settings key of the chosen meter, beside the controls' numbered keys.
+constexpr std::string_view kMeterKey = "Meter";
+// Today's meter's line: 2400 baud, no parity, 8 data bits, 1 stop bit.
+constexpr std::string_view kDefaultModeText = "2400,N,8,1";
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -27,11 +33,21 @@ void ShowConnection(FormView& view, bool connected) {
 
 TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel,
                          Clipboard& clipboard)
-    : view(view), pump(pump), kordel(kordel), clipboard(clipboard), reader(kordel, pump, view) {}
+    : view(view),
+      pump(pump),
+      kordel(kordel),
+      clipboard(clipboard),
+      reader(kordel, pump, view),
+      meterReader(kordel, pump, view) {}
 
 void TessaroForm::Form_Load() {
-    if (settings != nullptr)
+    if (settings != nullptr) {
         settings->LoadFormSettings(view, frmTessaroControls());
+        // A file without the key (written before meters could be chosen), or with a name this
+        // program does not know, keeps today's meter.
+        if (auto meter = settings->FindNamedSetting(frmTessaroControls(), kMeterKey))
+            SetMeter(*meter);
+    }
     CheckCooked();
     ReportIncompleteJournals();
 }
@@ -59,6 +75,14 @@ void TessaroForm::ReportIncompleteJournals() {
                     folder);
 }
 
+bool TessaroForm::SetMeter(std::string_view name) {
+    auto meter = protocols::MakeProtocol(name);
+    if (!meter)
+        return false;
+    Meter = std::string(meter->Name());
+    return true;
+}
+
 void TessaroForm::Form_Unload(int& Cancel) {
     (void)Cancel;  // unloading always goes on
     Unload(true);
@@ -72,8 +96,10 @@ void TessaroForm::Unload(bool ask) {
     // The program is already ending (Exit, then the window's own close): nothing more to do.
     if (pump.Ending())
         return;
-    if (settings != nullptr)
-        settings->SaveFormSettings(view, frmTessaroControls());
+    if (settings != nullptr) {
+        const NamedSetting named[] = {{kMeterKey, Meter, protocols::kDefaultMeter}};
+        settings->SaveFormSettings(view, frmTessaroControls(), named);
+    }
     // A series that runs ends here: its journal gets its complete line before anything is asked.
     if (journals != nullptr)
         journals->CompleteAll();
@@ -114,7 +140,7 @@ void TessaroForm::mnuAbout_Click() {
 void TessaroForm::cmdConnect_Click() {
     DisconnectRequested = 0;
     const std::string settingsText =
-        view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
+        (view.Value("optComport(0)") != 0 ? "COM1:" : "COM2:") + ChooseMeter();
     if (kordel.OPENCOM(settingsText) == 0) {
         view.MsgBox("Could not open COM port!", vbOKOnly);
         if (pump.Ending())
@@ -127,6 +153,7 @@ void TessaroForm::cmdConnect_Click() {
 
 void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
+    meterReader.StopReading();
     DisconnectRequested = 1;
     reader.ClosePort();
     ShowConnection(view, false);
@@ -137,7 +164,7 @@ void TessaroForm::MultimeterDisplay() {
         pump.DoEvents();
         if (pump.Ending())
             return;
-        std::string r = reader.DecodeReading();
+        std::string r = DecodeReading();
         if (pump.Ending())
             return;
         // A pass on a port that is not open takes no time of its own; it does not spin, as
@@ -146,8 +173,10 @@ void TessaroForm::MultimeterDisplay() {
         const std::string reading = r;
         Cook(r);
         const std::string shown = DisplayValue(r);
-        if (liveObserver != nullptr)
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
+        if (liveObserver != nullptr) {
+            const std::string units = ReadingUnits();
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units});
+        }
         if (LoggerArmed == 1) {
             Datalogger();
             if (pump.Ending())
@@ -158,6 +187,46 @@ void TessaroForm::MultimeterDisplay() {
 
 void TessaroForm::DisplayStatusInfo(const std::string& reading) {
     ShowConnection(view, !reading.empty());
+}
+
+std::string TessaroForm::ChooseMeter() {
+    if (Meter != protocols::kDefaultMeter && meterReader.Choose(Meter))
+        return meterReader.Meter()->Settings().ModeText();
+    meterReader.Clear();
+    return std::string(kDefaultModeText);
+}
+
+std::string_view TessaroForm::ConnectedMeter() const {
+    const auto* meter = meterReader.Meter();
+    return meter != nullptr ? meter->Name() : protocols::kDefaultMeter;
+}
+
+std::string TessaroForm::ReadingUnits() const {
+    if (meterReader.Meter() != nullptr)
+        return UnitText(meterReader.LastReading);
+    return frames::UnitText(reader.FrameBytes);
+}
+
+std::string TessaroForm::DecodeReading() {
+    std::string r;
+    bool noValidFrame = false;
+    if (meterReader.Meter() != nullptr) {
+        r = meterReader.DecodeReading();
+        noValidFrame = meterReader.NoValidFrame;
+    } else {
+        r = reader.DecodeReading();
+        noValidFrame = reader.NoValidFrame;
+    }
+    if (pump.Ending())
+        return r;
+    std::string status;
+    if (r.empty() && noValidFrame)
+        status = "no valid frame for meter " + std::string(ConnectedMeter());
+    if (status != status_) {
+        status_ = status;
+        view.ShowStatus(status_);
+    }
+    return r;
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "form/LiveObserver.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
+#include "reader/MeterReader.h"
 
 namespace tessaro {
 
@@ -38,7 +40,17 @@ class TessaroForm {
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
 
-    mTessaro reader;  // module mTessaro
+    mTessaro reader;  // module mTessaro: today's meter
+    // The reader of any other meter (reader/protocols/), chosen at CONNECT.
+    MeterReader meterReader;
+
+    // The meter the next CONNECT reads, by its name in protocols::Meters(); today's meter
+    // ("lcd14") unless the settings, the command line or Options > Meter chose another. Kept in
+    // the settings file as the key Meter of the window's section.
+    std::string Meter = "lcd14";
+    // Sets Meter to the meter of that name (or alias); false, Meter unchanged, for an unknown
+    // name. A running live loop keeps the meter it was connected with.
+    bool SetMeter(std::string_view name);
 
     // Form-level fields.
     std::uint8_t DisconnectRequested = 0;
@@ -65,6 +77,11 @@ class TessaroForm {
     void mnuExit_Click();
     void MultimeterDisplay();
     void DisplayStatusInfo(const std::string& reading);
+    // The reading text of the meter connected to: mTessaro's DecodeReading for today's meter,
+    // the meter reader's for another. When bytes came but no valid frame, the view's status
+    // says so ("no valid frame for meter fs9922"); the status is cleared by the next pass with
+    // a frame or without any bytes.
+    std::string DecodeReading();
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);
 
@@ -105,6 +122,14 @@ class TessaroForm {
     void Unload(bool ask);
     void ReportJournal(const SeriesJournal& journal);
     void ReportIncompleteJournals();
+    // Prepares the reader of Meter for a new open of the port (a fresh frame sync) and returns
+    // the mode text to open it with: "2400,N,8,1" for today's meter.
+    std::string ChooseMeter();
+    // The name of the meter being read, and the unit text of its last reading for LivePass.
+    std::string_view ConnectedMeter() const;
+    std::string ReadingUnits() const;
+
+    std::string status_;  // what ShowStatus was last told
 };
 
 }  // namespace tessaro

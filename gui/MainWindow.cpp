@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -15,6 +16,7 @@
 
 #include "form/TessaroForm.h"
 #include "gui/AppIcon.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -186,6 +188,23 @@ frmTessaro::frmTessaro() {
     mnuDecSeparatorIsComma =
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
+    mnuMeter = mnuOptions->addMenu("Meter");
+    mnuMeter->setObjectName("mnuMeter");
+    auto* meters = new QActionGroup(mnuMeter);
+    meters->setExclusive(true);
+    for (const auto& meter : protocols::Meters()) {
+        const QString name = QString::fromUtf8(meter.name.data(), qsizetype(meter.name.size()));
+        QAction* item = mnuMeter->addAction(
+            name + " - " +
+            QString::fromUtf8(meter.description.data(), qsizetype(meter.description.size())));
+        item->setObjectName("mnuMeter_" + name);
+        item->setData(name);
+        item->setCheckable(true);
+        item->setMenuRole(QAction::NoRole);
+        item->setChecked(meter.name == protocols::kDefaultMeter);
+        meters->addAction(item);
+        mnuMeterItems.push_back(item);
+    }
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
 
     // Alt and a menu's first letter opens it. The designed captions stand as they are, with no
@@ -283,6 +302,22 @@ void frmTessaro::Bind(TessaroForm& form) {
         f->mnuDecSeparatorIsComma_Click();
     });
     connect(mnuAbout, &QAction::triggered, this, [f] { f->mnuAbout_Click(); });
+    // The meter is the form's: chosen here, restored from the settings or the command line
+    // there; the check mark shows the form's choice whenever the menu opens.
+    for (QAction* item : mnuMeterItems) {
+        connect(item, &QAction::triggered, this,
+                [f, item] { f->SetMeter(item->data().toString().toStdString()); });
+    }
+    connect(mnuMeter, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+}
+
+void frmTessaro::ShowMeterChoice() {
+    if (form_ == nullptr)
+        return;
+    const QString chosen = QString::fromStdString(form_->Meter);
+    for (QAction* item : mnuMeterItems)
+        item->setChecked(item->data().toString() == chosen);
 }
 
 void frmTessaro::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,13 @@ public:
     int byteMs = 4;
     int timeoutMs = 101;
     std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
+    // Every SENDSTRING, with the number of READBYTEs before it; `onSend` runs after each.
+    struct Sent {
+        std::string text;
+        int afterReads;
+    };
+    std::vector<Sent> sent;
+    std::function<void(const std::string& text)> onSend;
 
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
@@ -74,6 +81,11 @@ public:
     }
     void TIMEINIT() override { t0 = now; }
     std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
+    int SENDSTRING(const std::string& text) override {
+        sent.push_back({text, reads});
+        if (onSend) onSend(text);
+        return portOpen ? static_cast<int>(text.size()) : 0;
+    }
 };
 
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
@@ -222,6 +234,11 @@ public:
         statuses.push_back({std::string(text), std::string(folder)});
     }
     std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back().text; }
+    std::vector<std::string> StatusTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& status : statuses) texts.push_back(status.text);
+        return texts;
+    }
     std::string AskSaveFileName(std::string_view, std::string_view) override {
         if (saveFileNames.empty()) return {};
         std::string name = saveFileNames.front();
