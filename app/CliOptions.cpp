@@ -120,6 +120,11 @@ cli::Command LogCommandLine(LogOptions& o) {
                 {.name = "crlf",
                  .help = "CR LF line ends, exactly the logged text; LF otherwise",
                  .take = cli::Switch(o.crlf)},
+                {.name = "csv",
+                 .values = {"FILE"},
+                 .help = "also write the series to FILE as CSV as it is logged (the journal's\n"
+                         "format); - for standard output, which then carries the CSV alone",
+                 .take = cli::Text(o.csv)},
                 MeterOption(o.meter),
             },
         .notes =

@@ -1,10 +1,13 @@
 #include "form/LogSeries.h"
 
+#include <optional>
+
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "form/NamedPortKordel.h"
+#include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
 #include "logger/TextRoutines.h"
 
@@ -73,6 +76,8 @@ class LogView : public FormView {
             lines = StringLIB1::ReplaceAll(lines, ".", ",");
         if (!options_.crlf)
             lines = StringLIB1::ReplaceAll(lines, "\r\n", "\n");
+        if (options_.csv == "-")
+            return;  // standard output carries the CSV
         std::fwrite(lines.data(), 1, lines.size(), out_);
         std::fflush(out_);
     }
@@ -128,6 +133,11 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
     form.SetMeter(options.meter);
+    std::optional<SeriesJournals> csv;
+    if (!options.csv.empty()) {
+        csv.emplace(SeriesJournals::ToFile(options.csv));
+        form.journals = &*csv;
+    }
 
     // The DATA INFO captions as the window shows them before any series.
     for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
@@ -154,7 +164,10 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
         const std::string caption = logView.Text(label);
         std::fprintf(err, "%s\n", caption.c_str());
     }
-    return logView.failed ? 1 : 0;
+    // A CSV that could not be written all through fails the command (the reason went to err
+    // as the window's status bar would show it).
+    const bool csvLost = csv && csv->Last() && !csv->Last()->On();
+    return logView.failed || csvLost ? 1 : 0;
 }
 
 }  // namespace tessaro

@@ -23,6 +23,9 @@ struct LogOptions {
     bool comma = false;           // "," for "." in what is printed, as the copy gives it
     bool crlf = false;            // the exact CR LF line ends of the logged text; LF otherwise
     std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
+    // The series as CSV, journalled as it is logged (the window's journal format); "-" for
+    // standard output, which then carries the CSV instead of the logged lines. Empty: none.
+    std::string csv{};
 };
 
 // Runs the series on a main-window engine built over `view`, `pump`, `kordel` and

@@ -148,6 +148,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::OnDescriptor(int fd, std::string n
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
     journal->fd_ = fd;
     journal->ownsFd_ = false;
+    journal->file_ = name;
     journal->name_ = std::move(name);
     journal->WriteLine(std::string(kHeader) + "\r\n");
     return journal;
