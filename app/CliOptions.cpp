@@ -2,13 +2,19 @@
 
 #include <vector>
 
+#include "app/HidPort.h"
+
 namespace tessaro {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kPortHelp = "the port, COM1 to COM9 (default COM1)";
+#else
 constexpr const char* kPortHelp =
     "the port, COM1 to COM9 (default COM1; KORDEL_COMn or\n"
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
+#endif
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
 
@@ -24,19 +30,34 @@ cli::Take Cook(bool& on, std::string& a, std::string& b) {
 
 }  // namespace
 
+cli::Take PortOrHidName(std::string& port, std::string& device) {
+    return [&port, &device](const std::vector<std::string>& values) {
+        std::string name = values.at(0);
+        int index = 0;
+        if (IsHidPortName(name, index)) {
+            port = name;
+            device.clear();
+            return std::string();
+        }
+        return PortOrDevice(port, device)(values);
+    };
+}
+
 cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
         .about =
-            "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
-            "per frame, until N frame lines are printed or SIGINT, SIGTERM or SIGHUP arrives.\n"
-            "A meter unplugged meanwhile is read on when it is back.",
+            "Reads the multimeter on COMn (opened with the meter's line settings: today's meter\n"
+            "as \"COMn:2400,N,8,1\") and prints one line per frame, until N frame lines are\n"
+            "printed or SIGINT, SIGTERM or SIGHUP arrives. A meter unplugged meanwhile is read\n"
+            "on when it is back.",
         .options =
             {
                 {.name = "port",
-                 .values = {"COMn|PATH"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .values = {"COMn"},
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
+                 .take = PortOrHidName(o.port, o.device)},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
@@ -49,10 +70,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "tsv",
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
+                MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came.\n"
+            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came. When bytes come but no\n"
+            "valid frame of the meter, \"no valid frame for meter NAME\" goes to standard error\n"
+            "once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
@@ -81,7 +105,7 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .take = cli::Text(o.tmax),
                  .required = true},
                 {.name = "port",
-                 .values = {"COMn|PATH"},
+                 .values = {"COMn"},
                  .help = kPortHelp,
                  .take = PortOrDevice(o.port, o.device)},
                 {.name = "cook",
@@ -94,6 +118,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                 {.name = "crlf",
                  .help = "CR LF line ends, exactly the logged text; LF otherwise",
                  .take = cli::Switch(o.crlf)},
+                {.name = "csv",
+                 .values = {"FILE"},
+                 .help = "also write the series to FILE as CSV as it is logged (the journal's\n"
+                         "format); - for standard output, which then carries the CSV alone",
+                 .take = cli::Text(o.csv)},
+                MeterOption(o.meter),
             },
         .notes =
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"

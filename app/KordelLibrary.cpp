@@ -16,6 +16,7 @@ using CloseComFn = void(TESSARO_KORDEL_CALL*)();
 using TimeInitFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using TimeReadFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using LastErrorTextFn = std::int32_t(TESSARO_KORDEL_CALL*)(char*, std::int32_t);
+using SendStringFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -125,6 +126,11 @@ std::string KordelLibrary::LastErrorText() {
     const std::int32_t copied = call(text.data(), static_cast<std::int32_t>(text.size()));
     text.resize(static_cast<std::size_t>(copied < length ? copied : length));
     return text;
+}
+
+int KordelLibrary::SENDSTRING(const std::string& text) {
+    std::string copy = text;
+    return As<SendStringFn>(Bind("SENDSTRING", sendstring_))(copy.c_str());
 }
 
 }  // namespace tessaro

@@ -30,6 +30,7 @@ class KordelLibrary : public KordelFunctions {
     void TIMEINIT() override;
     std::int32_t TIMEREAD() override;
     std::string LastErrorText() override;
+    int SENDSTRING(const std::string& text) override;
 
     // The file that was loaded, empty before the first call.
     const std::string& LoadedFrom() const { return loadedFrom_; }
@@ -56,6 +57,7 @@ class KordelLibrary : public KordelFunctions {
     void* timeread_ = nullptr;
     void* lastErrorText_ = nullptr;
     bool lastErrorTextLooked_ = false;  // looked up once; null afterwards: the library lacks it
+    void* sendstring_ = nullptr;
 };
 
 }  // namespace tessaro

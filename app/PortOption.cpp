@@ -32,9 +32,9 @@ cli::Take PortOrDevice(std::string& port, std::string& device, char last) {
             return std::string();
         }
         std::string name = value;
+        // The message names port names alone, as it did before paths were taken.
         if (!IsPortName(name, last))
-            return "takes a port name " + range + (paths ? " or a device path" : "") + ", not '" +
-                   value + "'";
+            return "takes a port name " + range + ", not '" + value + "'";
         port = name;
         device.clear();
         return std::string();

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "app/ConsoleView.h"
 #include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
-#include "reader/FrameFormat.h"
 
 namespace tessaro {
 namespace {
@@ -31,6 +31,16 @@ class ReadView : public ConsoleView {
         }
         return answer;
     }
+
+    void ShowStatus(std::string_view text, std::string_view) override {
+        if (text.empty() || !shown_.emplace(text).second)
+            return;
+        std::fprintf(err, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(err);
+    }
+
+  private:
+    std::set<std::string, std::less<>> shown_;
 };
 
 }  // namespace
@@ -40,8 +50,7 @@ std::string ReadLine(const LivePass& pass, bool tsv) {
         return pass.reading + "\t" + pass.corrected + "\t" + pass.display + "\n";
     if (pass.reading.empty())
         return "DISCONNECTED\n";
-    const std::string units = frames::UnitText(pass.cells);
-    return pass.display + (units.empty() ? "" : " " + units) + "\n";
+    return pass.display + (pass.units.empty() ? "" : " " + pass.units) + "\n";
 }
 
 ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out)
@@ -77,9 +86,6 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     TessaroForm form(view, pump, port, clipboard);
     view.form = &form;
     view.pump = &pump;
-    // Every pass on the open port reads a frame or eleven time-outs: no idle wait is needed,
-    // and none delays the line of the first frame after a silence.
-    form.idleWaitMs = 0;
 
     if (options.cook) {
         view.SetValue("chkCook", 1);
@@ -87,6 +93,9 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
         view.SetText("txtCookB", options.cookB);
     }
     form.Form_Load();
+    form.SetMeter(options.meter);
+    // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
+    form.meterReader.SetParityInByte(options.port.rfind("HID", 0) == 0);
 
     ReadPrinter printer(form, options.tsv, options.count, out);
     form.liveObserver = &printer;

@@ -15,13 +15,14 @@ namespace tessaro {
 class TessaroForm;
 
 struct ReadOptions {
-    std::string port = "COM1";  // COM1 to COM9
+    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (`kordel` is then the cable's)
     long count = -1;            // frame lines to print; -1 until stopped
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;      // reading, corrected value and display text, tab-separated
-    std::string device{};  // --port with a device path: `port` is mapped to it for this run
+    bool tsv = false;             // reading, corrected value and display text, tab-separated
+    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
+    std::string device{};         // --port with a device path: `port` is mapped to it for this run
 };
 
 // Exit statuses of tessaro-cli read (2 is a usage error, from the command line).
@@ -68,7 +69,8 @@ class ReadPrinter : public LiveObserver {
 // when it comes back (TessaroForm::LiveReading), with DISCONNECTED lines until then. Returns a
 // ReadStatus: kReadFailed when the port could not be opened ("Could not open COM port!" and
 // the library's reason on err) or `out` could not be written (said on err; a closed pipe is
-// kReadDone), kReadNoFrame when a count was given and no frame came.
+// kReadDone), kReadNoFrame when a count was given and no frame came. Each status the window
+// would show ("no valid frame for meter fs9922") goes to err once.
 int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* out, std::FILE* err);
 
 }  // namespace tessaro

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QString>
 #include <cerrno>
 #include <cstdio>
@@ -14,34 +13,20 @@
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
+#include "app/MeterOption.h"
 #include "app/PortOption.h"
-#include "app/StopSignals.h"
 #include "form/ChartExport.h"
+#include "app/WindowSignals.h"
+#include "form/SeriesJournal.h"
 #include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
 #include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 
-namespace {
-
-// SIGINT and SIGTERM (Ctrl-C in the terminal that started the program) close the window as the
-// close box does, so the settings are saved; the event loop learns of them through a pipe.
-void CloseOnSignals(QWidget& window) {
-    tessaro::InstallStopSignals({.restartCalls = true});
-    if (tessaro::StopSignalFd() < 0)
-        return;
-    auto* notifier = new QSocketNotifier(tessaro::StopSignalFd(), QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        tessaro::DrainStopSignalFd();
-        window.close();
-    });
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
+    std::string meter;
     std::string port;  // --port: COM1 or COM2 chosen for this run
     std::string device;
     const tessaro::cli::Command command{
@@ -51,8 +36,9 @@ int main(int argc, char** argv) {
             "shows, corrects, logs and exports its readings in a window.",
         .options =
             {
+                tessaro::MeterOption(meter),
                 {.name = "port",
-                 .values = {"COMn|PATH"},
+                 .values = {"COMn"},
                  .help = "choose COM1 or COM2 in the window, or map COM1 to a device path\n"
                          "such as /dev/ttyUSB0 for this run and choose it",
                  .take = tessaro::PortOrDevice(port, device, '2')},
@@ -60,7 +46,9 @@ int main(int argc, char** argv) {
         .notes =
             "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
             "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
-            "KORDEL_COM2 or ~/.config/kordel/ports.conf, which Options > Ports... writes.",
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf, which Options > Ports... writes.\n"
+            "--meter chooses the meter over the one kept in the settings (Options > Meter);\n"
+            "closing the window keeps the meter then chosen.",
     };
     if (auto status = tessaro::cli::Parse(command, argc, argv))
         return *status;
@@ -89,7 +77,11 @@ int main(int argc, char** argv) {
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
-    CloseOnSignals(app.window);
+    // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
+    tessaro::EndWindowOnStopSignals(app.form, app.window);
+    // Every series is journalled to its CSV file as it is logged.
+    tessaro::SeriesJournals journals(tessaro::SeriesJournals::DefaultFolder());
+    app.form.journals = &journals;
     // F6: the run's workbook file, opened on the desktop.
     tessaro::DesktopWorkbookViewer workbookViewer;
     tessaro::ChartExport chartExport(app.form, workbookViewer);
@@ -99,5 +91,7 @@ int main(int argc, char** argv) {
         app.view.SetValue(port == "COM2" ? "optComport(1)" : "optComport(0)", 1);
     if (app.pump.Ending())
         return 0;
+    if (!meter.empty())
+        app.form.SetMeter(meter);
     return qt.exec();
 }

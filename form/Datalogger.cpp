@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "form/LoggedText.h"
+#include "form/SeriesJournal.h"
+#include "form/TessaroForm.h"
+#include "reader/FrameFormat.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
-#include "form/TessaroForm.h"
 
 namespace tessaro {
 
@@ -16,6 +18,9 @@ namespace {
 // Where a wait round took no time at all (port not open: every READBYTE fails at once), the
 // logger waits for window events this long instead of going round again at once.
 constexpr int kIdleWaitMs = 20;
+
+// A wait that lasts twice the interval and a second beyond it marks the next sample a gap.
+constexpr double kGapSlackMs = 1000;
 
 // A double rounded to single precision; magnitudes beyond the single range become infinite
 // (a plain conversion would be undefined there).
@@ -28,6 +33,17 @@ float Single(double v) {
 }
 
 }  // namespace
+
+// Says in the status bar where the series' journal goes, or why it is off.
+void TessaroForm::ReportJournal(const SeriesJournal& journal) {
+    if (journal.On()) {
+        view.ShowStatus("Series journal: " + journal.File().string(),
+                        journal.File().parent_path().string());
+    } else {
+        view.ShowStatus("Series journal off: " + journal.OffReason() +
+                        ". The series is kept in memory only.");
+    }
+}
 
 void TessaroForm::cmdStart_Click() {
     LoggerArmed = 1;
@@ -49,11 +65,12 @@ void TessaroForm::Datalogger() {
     if (!(count >= std::numeric_limits<std::int32_t>::min() &&
           count <= std::numeric_limits<std::int32_t>::max())) {
         // The count does not fit a 32-bit sample index: the series does not start, and the
-        // logger is disarmed so that the live loop does not ask again on every pass.
-        view.MsgBox(
-            "The interval dt is too small for the duration tmax: a series has at most "
-            "2147483647 samples.",
-            vbOKOnly | vbCritical, "Data logger");
+        // logger is disarmed so that the live loop does not ask again on every pass. A tiny
+        // negative interval gets there too; it is not too small but of the wrong sign.
+        view.MsgBox(interval < 0 ? "The interval dt must be positive."
+                                 : "The interval dt is too small for the duration tmax: a series "
+                                   "has at most 2147483647 samples.",
+                    vbOKOnly | vbCritical, "Data logger");
         if (pump.Ending())
             return;
         LoggerArmed = 0;
@@ -63,29 +80,49 @@ void TessaroForm::Datalogger() {
 
     kordel.TIMEINIT();
     LoggedData.clear();
-    std::string y = LiveReading();
+    // Every sample also goes to the series' journal on disk as it is logged.
+    std::shared_ptr<SeriesJournal> journal;
+    if (journals != nullptr) {
+        journal = journals->Begin();
+        ReportJournal(*journal);
+    }
+    std::string raw = LiveReading();
     if (pump.Ending())
         return;
     // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
     // a series of more than 24 days does not overflow it.
     std::int64_t T = kordel.TIMEREAD();
+    std::string y = raw;
     Cook(y);
+    SampleStatus status = raw.empty() ? SampleStatus::NoFrame : SampleStatus::Ok;
 
     for (std::int64_t i = 1; i <= N; ++i) {
         SampleTime = Single(static_cast<double>(T) / 1000);
-        AppendLoggedLine(LoggedData, NumberText(SampleTime), y);
+        const std::string stamp = NumberText(SampleTime);
+        AppendLoggedLine(LoggedData, stamp, y);
+        if (journal) {
+            const std::string unit =
+                raw.empty() ? std::string() : ReadingUnits();
+            const bool wasOn = journal->On();
+            if (!journal->Append({std::chrono::system_clock::now(), stamp, y, raw, unit, status}) &&
+                wasOn)
+                ReportJournal(*journal);  // the disk is full: it says so once
+        }
         LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
 
         kordel.TIMEINIT();
         std::int32_t E = 0;
         std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            y = LiveReading();
+            raw = LiveReading();
             if (pump.Ending())
                 return;
+            y = raw;
             Cook(y);
             DisplayValue(y);
             E = kordel.TIMEREAD();
+            if (journal)
+                journal->SyncIfDue();
             if (E <= dtms && E == roundStart) {
                 pump.WaitForEvents(kIdleWaitMs);
                 if (pump.Ending())
@@ -96,10 +133,16 @@ void TessaroForm::Datalogger() {
             }
         } while (E <= dtms);
         T += E;
+        // A wait far beyond the interval (the window was held: a nested series, a message box)
+        // leaves samples out before the next one.
+        const bool gap = E >= 2 * dtms && E >= dtms + kGapSlackMs;
+        status = raw.empty() ? SampleStatus::NoFrame : gap ? SampleStatus::Gap : SampleStatus::Ok;
 
         if (LoggerArmed == 0 || DisconnectRequested != 0)
             break;
     }
+    if (journal)
+        journal->Complete();
 
     const int answer = view.MsgBox("Copy values to clipboard?", vbYesNo, "Data logger ready!");
     if (pump.Ending())
@@ -115,7 +158,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lblt", "t/s =" + NumberText(t));
     DisplayValue(y);
     view.SetText("lbly", "y =" + y);
-    const double dy = v - static_cast<double>(PreviousY);
+    const double dy = v - PreviousY;
     view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));
     if (i == 1) {
         MinY = MaxY = Single(v);
@@ -127,7 +170,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     }
     view.SetText("lblMax", "MAX =" + NumberText(MaxY));
     view.SetText("lblMin", "MIN =" + NumberText(MinY));
-    PreviousY = Single(v);
+    PreviousY = v;
 }
 
 }  // namespace tessaro

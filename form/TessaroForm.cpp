@@ -2,10 +2,15 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
+#include <string>
+#include <vector>
+
 #include "form/ControlOrder.h"
+#include "form/SeriesJournal.h"
 #include "logger/SettingsKeeper.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -13,6 +18,11 @@ namespace {
 
 constexpr Rgb kConnected{0, 128, 0};
 constexpr Rgb kNotConnected{192, 0, 0};
+
+// The settings key of the chosen meter, beside the controls' numbered keys.
+constexpr std::string_view kMeterKey = "Meter";
+// Today's meter's line: 2400 baud, no parity, 8 data bits, 1 stop bit.
+constexpr std::string_view kDefaultModeText = "2400,N,8,1";
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -23,22 +33,88 @@ void ShowConnection(FormView& view, bool connected) {
 
 TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel,
                          Clipboard& clipboard)
-    : view(view), pump(pump), kordel(kordel), clipboard(clipboard), reader(kordel, pump, view) {}
+    : view(view),
+      pump(pump),
+      kordel(kordel),
+      clipboard(clipboard),
+      reader(kordel, pump, view),
+      meterReader(kordel, pump, view) {}
 
 void TessaroForm::Form_Load() {
-    if (settings != nullptr)
+    if (settings != nullptr) {
         settings->LoadFormSettings(view, frmTessaroControls());
+        // A file without the key (written before meters could be chosen), or with a name this
+        // program does not know, keeps today's meter.
+        if (auto meter = settings->FindNamedSetting(frmTessaroControls(), kMeterKey))
+            SetMeter(*meter);
+    }
     CheckCooked();
+    ReportIncompleteJournals();
+}
+
+// Names the series journals that were never marked complete (the program ended during their
+// series); nothing more is done with them.
+void TessaroForm::ReportIncompleteJournals() {
+    if (journals == nullptr)
+        return;
+    const std::vector<std::filesystem::path> files = journals->Incomplete();
+    if (files.empty())
+        return;
+    std::string names;
+    for (std::size_t i = 0; i < files.size() && i < 3; ++i)
+        names += (i == 0 ? "" : ", ") + files[i].filename().string();
+    if (files.size() > 3)
+        names += " and " + std::to_string(files.size() - 3) + " more";
+    const std::string folder = journals->Folder().string();
+    view.ShowStatus((files.size() == 1 ? "A series journal was never completed (the program "
+                                         "ended during its series): "
+                                       : std::to_string(files.size()) +
+                                             " series journals were never completed (the program "
+                                             "ended during their series): ") +
+                        names + ", in " + folder,
+                    folder);
+}
+
+bool TessaroForm::SetMeter(std::string_view name) {
+    auto meter = protocols::MakeProtocol(name);
+    if (!meter)
+        return false;
+    Meter = std::string(meter->Name());
+    return true;
 }
 
 void TessaroForm::Form_Unload(int& Cancel) {
     (void)Cancel;  // unloading always goes on
+    Unload(true);
+}
+
+void TessaroForm::EndWithoutQuestions() {
+    Unload(false);
+}
+
+void TessaroForm::Unload(bool ask) {
     // The program is already ending (Exit, then the window's own close): nothing more to do.
     if (pump.Ending())
         return;
-    if (settings != nullptr)
-        settings->SaveFormSettings(view, frmTessaroControls());
-    if (LoggerArmed == 1) {
+    if (settings != nullptr) {
+        const NamedSetting named[] = {{kMeterKey, Meter, protocols::kDefaultMeter}};
+        settings->SaveFormSettings(view, frmTessaroControls(), named);
+    }
+    // A series that runs ends here: its journal gets its complete line before anything is asked.
+    if (journals != nullptr)
+        journals->CompleteAll();
+    if (workbookWrite) {
+        // Told to end: the earlier workbook stays as it was. Closed by the user: the write
+        // (a second or two at most) is let finish.
+        if (!ask)
+            workbookWrite->Cancel();
+        auto work = workbookWrite;
+        while (!work->Finished())
+            pump.WaitForEvents(10);
+        if (workbookWrite == work)
+            work->Finish();
+    }
+    if (ask && LoggerArmed == 1 && !pump.Ending()) {
         if (view.MsgBox("Copy data to clipboard?", vbYesNo) == vbYes && !pump.Ending()) {
             CopyToClipboard(1);
         }
@@ -64,7 +140,7 @@ void TessaroForm::mnuAbout_Click() {
 void TessaroForm::cmdConnect_Click() {
     DisconnectRequested = 0;
     const std::string settingsText =
-        view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
+        (view.Value("optComport(0)") != 0 ? "COM1:" : "COM2:") + ChooseMeter();
     if (kordel.OPENCOM(settingsText) == 0) {
         livePort.Closed();
         // The library's reason (not found, busy, permission denied, ...) below the message.
@@ -80,6 +156,7 @@ void TessaroForm::cmdConnect_Click() {
 
 void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
+    meterReader.StopReading();
     DisconnectRequested = 1;
     livePort.Closed();
     reader.ClosePort();
@@ -89,7 +166,7 @@ void TessaroForm::cmdDisconnect_Click() {
 std::string TessaroForm::LiveReading() {
     std::string r;
     if (!livePort.Away() || livePort.Reopen(kordel, pump)) {
-        r = reader.DecodeReading();
+        r = DecodeReading();
         if (r.empty() && !pump.Ending())
             livePort.CheckGone(kordel);
     }
@@ -104,24 +181,21 @@ void TessaroForm::MultimeterDisplay() {
         pump.DoEvents();
         if (pump.Ending())
             return;
+        // The reading, with the status set from it. A pass on a port that is not open takes no
+        // time of its own; it does not spin, as the frame read waits for window events after
+        // every read that failed at once.
         std::string r = LiveReading();
         if (pump.Ending())
             return;
-        // A pass spent waiting for a device that went away has waited already.
-        bool idle = r.empty() && !livePort.Away();
         const std::string reading = r;
         Cook(r);
         const std::string shown = DisplayValue(r);
-        if (liveObserver != nullptr)
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
+        if (liveObserver != nullptr) {
+            const std::string units = ReadingUnits();
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units});
+        }
         if (LoggerArmed == 1) {
             Datalogger();
-            if (pump.Ending())
-                return;
-            idle = false;
-        }
-        if (idle && DisconnectRequested != 1 && idleWaitMs > 0) {
-            pump.WaitForEvents(idleWaitMs);
             if (pump.Ending())
                 return;
         }
@@ -130,6 +204,46 @@ void TessaroForm::MultimeterDisplay() {
 
 void TessaroForm::DisplayStatusInfo(const std::string& reading) {
     ShowConnection(view, !reading.empty());
+}
+
+std::string TessaroForm::ChooseMeter() {
+    if (Meter != protocols::kDefaultMeter && meterReader.Choose(Meter))
+        return meterReader.Meter()->Settings().ModeText();
+    meterReader.Clear();
+    return std::string(kDefaultModeText);
+}
+
+std::string_view TessaroForm::ConnectedMeter() const {
+    const auto* meter = meterReader.Meter();
+    return meter != nullptr ? meter->Name() : protocols::kDefaultMeter;
+}
+
+std::string TessaroForm::ReadingUnits() const {
+    if (meterReader.Meter() != nullptr)
+        return UnitText(meterReader.LastReading);
+    return frames::UnitText(reader.FrameBytes);
+}
+
+std::string TessaroForm::DecodeReading() {
+    std::string r;
+    bool noValidFrame = false;
+    if (meterReader.Meter() != nullptr) {
+        r = meterReader.DecodeReading();
+        noValidFrame = meterReader.NoValidFrame;
+    } else {
+        r = reader.DecodeReading();
+        noValidFrame = reader.NoValidFrame;
+    }
+    if (pump.Ending())
+        return r;
+    std::string status;
+    if (r.empty() && noValidFrame)
+        status = "no valid frame for meter " + std::string(ConnectedMeter());
+    if (status != status_) {
+        status_ = status;
+        view.ShowStatus(status_);
+    }
+    return r;
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {

@@ -4,17 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "form/LiveObserver.h"
 #include "form/LivePort.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
+#include "reader/MeterReader.h"
 
 namespace tessaro {
 
 class FormSettingsKeeper;  // logger/SettingsKeeper.h
 class mExcel;              // logger/WorkbookSteps.h
+class SeriesJournal;       // form/SeriesJournal.h
+class SeriesJournals;
 
 class TessaroForm {
   public:
@@ -24,21 +31,29 @@ class TessaroForm {
     EventPump& pump;
     KordelFunctions& kordel;
     Clipboard& clipboard;
-    // Optional collaborators; without them the settings are not kept and F6 does nothing.
+    // Optional collaborators; without them the settings are not kept, F6 does nothing and no
+    // series is journalled.
     FormSettingsKeeper* settings = nullptr;
     mExcel* excel = nullptr;
+    SeriesJournals* journals = nullptr;
+    // The chart export's workbook write while it runs in the background (one at a time).
+    std::shared_ptr<BackgroundWork> workbookWrite;
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
-    // A live pass that got no reading may have taken no time at all (port not open: every
-    // READBYTE fails at once); before the next pass the loop then waits this long for events,
-    // so that it keeps no processor busy (a click ends the wait at once). 0: no wait, for a
-    // caller whose loop never runs on a closed port (tessaro-cli read ends when it cannot
-    // open the port, and a silent meter's pass takes eleven read time-outs).
-    int idleWaitMs = 100;
 
-    mTessaro reader;  // module mTessaro
+    mTessaro reader;  // module mTessaro: today's meter
+    // The reader of any other meter (reader/protocols/), chosen at CONNECT.
+    MeterReader meterReader;
     // The port CONNECT opened, reopened by the live loop when its device comes back.
     LivePort livePort;
+
+    // The meter the next CONNECT reads, by its name in protocols::Meters(); today's meter
+    // ("lcd14") unless the settings, the command line or Options > Meter chose another. Kept in
+    // the settings file as the key Meter of the window's section.
+    std::string Meter = "lcd14";
+    // Sets Meter to the meter of that name (or alias); false, Meter unchanged, for an unknown
+    // name. A running live loop keeps the meter it was connected with.
+    bool SetMeter(std::string_view name);
 
     // Form-level fields.
     std::uint8_t DisconnectRequested = 0;
@@ -47,13 +62,18 @@ class TessaroForm {
     float SampleTime = 0;
     float MinY = 0;
     float MaxY = 0;
-    float PreviousY = 0;
+    // The value of the previous sample, in the precision of the values it is compared with, so
+    // that a steady reading changes by exactly 0.
+    double PreviousY = 0;
     float CookA = 1;
     float CookB = 0;
 
     // Start, end, connection and live loop (TessaroForm.cpp).
     void Form_Load();
     void Form_Unload(int& Cancel);
+    // Ends the program as closing the window does, but asks nothing: the settings are saved, the
+    // series journals completed, a running workbook write cancelled (SIGTERM, SIGHUP).
+    void EndWithoutQuestions();
     void cmdConnect_Click();
     void cmdDisconnect_Click();
     void mnuAbout_Click();
@@ -65,6 +85,11 @@ class TessaroForm {
     // second) and gives the empty reading until it is back.
     std::string LiveReading();
     void DisplayStatusInfo(const std::string& reading);
+    // The reading text of the meter connected to: mTessaro's DecodeReading for today's meter,
+    // the meter reader's for another. When bytes came but no valid frame, the view's status
+    // says so ("no valid frame for meter fs9922"); the status is cleared by the next pass with
+    // a frame or without any bytes.
+    std::string DecodeReading();
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);
 
@@ -89,9 +114,30 @@ class TessaroForm {
     void mnuViewClipboard_Click();
     void mnuDecSeparatorIsComma_Click();
 
+    // The current or last series as the journal's CSV (form/SeriesCsv.cpp): to a stream, or to
+    // a file, written whole or not at all. False with `why` when there is none or it cannot be
+    // written.
+    bool WriteSeriesCsv(std::FILE* out, std::string& why) const;
+    bool WriteSeriesCsv(const std::filesystem::path& file, std::string& why) const;
+    // File > Export series as CSV...: asks for the file, writes it, says where in the status bar.
+    void mnuExportSeriesCsv_Click();
+
     // Chart export (form/ExcelDiagram.cpp).
     void ExcelDiagram();
     void mnuCreateEXCELdiagram_Click();
+
+  private:
+    void Unload(bool ask);
+    void ReportJournal(const SeriesJournal& journal);
+    void ReportIncompleteJournals();
+    // Prepares the reader of Meter for a new open of the port (a fresh frame sync) and returns
+    // the mode text to open it with: "2400,N,8,1" for today's meter.
+    std::string ChooseMeter();
+    // The name of the meter being read, and the unit text of its last reading for LivePass.
+    std::string_view ConnectedMeter() const;
+    std::string ReadingUnits() const;
+
+    std::string status_;  // what ShowStatus was last told
 };
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QPalette>
 #include <QShortcut>
 #include <algorithm>
+#include <QStatusBar>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "form/TessaroForm.h"
 #include "gui/AppIcon.h"
 #include "gui/PortsDialog.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -168,6 +171,7 @@ frmTessaro::frmTessaro() {
     bar->setNativeMenuBar(false);
     mnuFile = bar->addMenu("File");
     mnuFile->setObjectName("mnuFile");
+    mnuExportSeriesCsv = MakeItem(mnuFile, "mnuExportSeriesCsv", "Export series as CSV...");
     mnuExit = MakeItem(mnuFile, "mnuExit", "Exit");
     mnuCopy = bar->addMenu("Copy");
     mnuCopy->setObjectName("mnuCopy");
@@ -185,6 +189,23 @@ frmTessaro::frmTessaro() {
     mnuDecSeparatorIsComma =
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
+    mnuMeter = mnuOptions->addMenu("Meter");
+    mnuMeter->setObjectName("mnuMeter");
+    auto* meters = new QActionGroup(mnuMeter);
+    meters->setExclusive(true);
+    for (const auto& meter : protocols::Meters()) {
+        const QString name = QString::fromUtf8(meter.name.data(), qsizetype(meter.name.size()));
+        QAction* item = mnuMeter->addAction(
+            name + " - " +
+            QString::fromUtf8(meter.description.data(), qsizetype(meter.description.size())));
+        item->setObjectName("mnuMeter_" + name);
+        item->setData(name);
+        item->setCheckable(true);
+        item->setMenuRole(QAction::NoRole);
+        item->setChecked(meter.name == protocols::kDefaultMeter);
+        meters->addAction(item);
+        mnuMeterItems.push_back(item);
+    }
     mnuPorts = MakeItem(mnuOptions, "mnuPorts", "Ports...");
     connect(mnuPorts, &QAction::triggered, this, [this] { ShowPortsDialog(); });
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
@@ -217,6 +238,10 @@ frmTessaro::frmTessaro() {
     stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
     stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
     stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
+    // Messages of the series journal and the chart export (QtFormView::ShowStatus).
+    statusBar()->setObjectName("statusBar");
+    statusBar()->setSizeGripEnabled(false);
+
     designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
     client->setMinimumSize(designedClient_);
     client->installEventFilter(this);
@@ -265,6 +290,7 @@ void frmTessaro::Bind(TessaroForm& form) {
     connect(txtCookB, &QLineEdit::textChanged, this, [f] { f->txtCookB_Change(); });
     connect(chkCook, &QCheckBox::stateChanged, this, [f] { f->chkCook_Click(); });
 
+    connect(mnuExportSeriesCsv, &QAction::triggered, this, [f] { f->mnuExportSeriesCsv_Click(); });
     connect(mnuExit, &QAction::triggered, this, [f] { f->mnuExit_Click(); });
     connect(mnuCopyActualvalue, &QAction::triggered, this, [f] { f->mnuCopyActualvalue_Click(); });
     connect(mnuCopyLoggedData, &QAction::triggered, this, [f] { f->mnuCopyLoggedData_Click(); });
@@ -279,6 +305,22 @@ void frmTessaro::Bind(TessaroForm& form) {
         f->mnuDecSeparatorIsComma_Click();
     });
     connect(mnuAbout, &QAction::triggered, this, [f] { f->mnuAbout_Click(); });
+    // The meter is the form's: chosen here, restored from the settings or the command line
+    // there; the check mark shows the form's choice whenever the menu opens.
+    for (QAction* item : mnuMeterItems) {
+        connect(item, &QAction::triggered, this,
+                [f, item] { f->SetMeter(item->data().toString().toStdString()); });
+    }
+    connect(mnuMeter, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+}
+
+void frmTessaro::ShowMeterChoice() {
+    if (form_ == nullptr)
+        return;
+    const QString chosen = QString::fromStdString(form_->Meter);
+    for (QAction* item : mnuMeterItems)
+        item->setChecked(item->data().toString() == chosen);
 }
 
 void frmTessaro::ShowPortsDialog() {

@@ -54,6 +54,8 @@ class frmTessaro : public QMainWindow {
     void Bind(TessaroForm& form);
     // Set once the program is ending: closing the window then only closes it.
     void SetEnding() { ending_ = true; }
+    // Checks the item of Options > Meter that names the form's meter.
+    void ShowMeterChoice();
 
     QGroupBox* Frame1;
     QLabel* lblValue;
@@ -84,6 +86,7 @@ class frmTessaro : public QMainWindow {
     QLabel* lblMax;
 
     QMenu* mnuFile;
+    QAction* mnuExportSeriesCsv;
     QAction* mnuExit;
     QMenu* mnuCopy;
     QAction* mnuCopyActualvalue;
@@ -94,6 +97,10 @@ class frmTessaro : public QMainWindow {
     QAction* mnuCreateEXCELdiagram;
     QMenu* mnuOptions;
     QAction* mnuDecSeparatorIsComma;
+    // Options > Meter: one check item per meter the program reads (protocols::Meters()), the
+    // one the next CONNECT reads checked.
+    QMenu* mnuMeter;
+    std::vector<QAction*> mnuMeterItems;
     QAction* mnuPorts;  // Options > Ports...: which devices COM1 and COM2 are (PortsDialog)
     QAction* mnuAbout;
 

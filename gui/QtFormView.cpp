@@ -1,8 +1,20 @@
 #include "gui/QtFormView.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,9 +201,87 @@ void QtFormView::ShowClipboardViewer(std::string_view text) {
     viewer_->ShowText(text);
 }
 
+void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
+    QStatusBar* bar = window_.statusBar();
+    auto* message = bar->findChild<QLabel*>("statusMessage");
+    auto* open = bar->findChild<QLabel*>("statusOpenFolder");
+    if (message == nullptr) {
+        message = new QLabel(bar);
+        message->setObjectName("statusMessage");
+        message->setMinimumWidth(1);
+        bar->addWidget(message, 1);
+        open = new QLabel(bar);
+        open->setObjectName("statusOpenFolder");
+        QObject::connect(open, &QLabel::linkActivated, [](const QString& link) {
+            QDesktopServices::openUrl(QUrl(link));
+        });
+        bar->addPermanentWidget(open);
+    }
+    // A long message (a path) is cut in the middle to fit; the whole text is its tool tip.
+    const QString full = ToQString(text);
+    message->setToolTip(full);
+    message->setText(message->fontMetrics().elidedText(
+        full, Qt::ElideMiddle, std::max(200, bar->width() - 110)));
+    message->setAccessibleName(full);
+    if (folder.empty()) {
+        open->clear();
+        open->hide();
+    } else {
+        const QString url = QUrl::fromLocalFile(ToQString(folder)).toString();
+        open->setText("<a href=\"" + url.toHtmlEscaped() + "\">Open folder</a>");
+        open->setToolTip(ToQString(folder));
+        open->show();
+    }
+}
+
+std::string QtFormView::AskSaveFileName(std::string_view title, std::string_view suggested) {
+    if (pump_.Ending())
+        return {};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(&window_, ToQString(title), QDir(folder).filePath(ToQString(suggested)),
+                       "CSV files (*.csv);;All files (*)");
+    dialog.setObjectName("SaveFileDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("csv");
+    if (dialog.exec() != QDialog::Accepted || pump_.Ending() || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+void QtFormView::ShowProgress(std::string_view text, std::shared_ptr<BackgroundWork> work) {
+    auto* dialog = new QProgressDialog(ToQString(text), "Cancel", 0, 1000, &window_);
+    dialog->setObjectName("ProgressDialog");
+    dialog->setWindowTitle("Tessaro");
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(300);  // a short write shows no dialog at all
+    dialog->setValue(0);
+    QObject::connect(dialog, &QProgressDialog::canceled, [work] { work->Cancel(); });
+    auto* poll = new QTimer(dialog);
+    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, work] {
+        if (!work->Finished()) {
+            if (!dialog->wasCanceled())
+                dialog->setValue(static_cast<int>(work->Progress() * 1000));
+            return;
+        }
+        poll->stop();
+        dialog->hide();
+        dialog->deleteLater();
+        work->Finish();
+    });
+    poll->start(100);
+}
+
 void QtFormView::EndProgram() {
     pump_.SetEnding();
     window_.SetEnding();
+    // A message box, file dialog or progress dialog that is open returns now; the handler that
+    // opened it sees the program ending.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    }
     if (viewer_)
         viewer_->close();
     window_.close();

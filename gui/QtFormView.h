@@ -32,6 +32,12 @@ class QtFormView : public FormView {
                           std::string_view title) override;
     void ShowClipboardViewer(std::string_view text) override;
     void EndProgram() override;
+    // The message goes to the status bar, with a link that opens `folder` when one is given.
+    void ShowStatus(std::string_view text, std::string_view folder) override;
+    std::string AskSaveFileName(std::string_view title, std::string_view suggested) override;
+    // A progress dialog (not modal: the window goes on) with Cancel; the work is looked at ten
+    // times a second from the event pump and finished there.
+    void ShowProgress(std::string_view text, std::shared_ptr<BackgroundWork> work) override;
 
     frmClipboard* ClipboardViewer() const { return viewer_.get(); }
 

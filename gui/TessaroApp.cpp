@@ -10,6 +10,7 @@ TessaroApp::TessaroApp(KordelFunctions& kordel, FormSettingsKeeper* settings)
 void TessaroApp::Start() {
     window.Bind(form);
     form.Form_Load();
+    window.ShowMeterChoice();
     if (!pump.Ending())
         window.show();
 }

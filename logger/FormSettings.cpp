@@ -235,7 +235,14 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
     }
 }
 
-void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
+std::optional<std::string> IniWizard::FindNamedSetting(const FormControls& form,
+                                                       std::string_view key) {
+    SetIniSection(form.formName);
+    return FindIniValue(key);
+}
+
+void IniWizard::SaveFormSettings(FormView& view, const FormControls& form,
+                                 std::span<const NamedSetting> named) {
     SetIniSection(form.formName);
     InitIniDefaults();
     // The file is read once, every key set in memory, and the whole written back once.
@@ -264,6 +271,10 @@ void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
             default:
                 break;
         }
+    }
+    for (const NamedSetting& setting : named) {
+        if (setting.value != setting.defaultValue || file.Find(IniSection, setting.key))
+            file.Set(IniSection, setting.key, setting.value);
     }
     Save(file);
 }

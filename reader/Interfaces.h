@@ -3,9 +3,12 @@
 // includes a window toolkit header.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tessaro {
 
@@ -27,10 +30,11 @@ enum MsgBoxResult : int {
     vbNo = 7,
 };
 
-// The KORDEL exports the program calls. Only integers and 8-bit zero-terminated strings
-// cross; the caller owns the string it passes.
+// The KORDEL exports the program calls: the five of today's meter, SENDSTRING for a meter that
+// must be asked for each reading, and the reason text of a failed open. Only integers and 8-bit
+// zero-terminated strings cross; the caller owns the string it passes.
 class KordelFunctions {
-public:
+  public:
     virtual ~KordelFunctions() = default;
     virtual int OPENCOM(const std::string& settings) = 0;  // 0 = not opened
     virtual int READBYTE() = 0;                            // 0..255, or -1 on time-out
@@ -41,11 +45,18 @@ public:
     // ("COM1 (/dev/ttyUSB0): device gone: ..."); empty when there is nothing to report or the
     // library is too old to say.
     virtual std::string LastErrorText() { return {}; }
+    // Writes the text (up to its terminator) to the open port; the number of bytes written,
+    // 0 with no port open. A source that cannot send (today's meter never needs it) keeps
+    // this default, which sends nothing.
+    virtual int SENDSTRING(const std::string& text) {
+        (void)text;
+        return 0;
+    }
 };
 
 // The event pump. Other handlers (DISCONNECT, STOP, a second CONNECT, menus) run only inside it.
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     // Dispatches every waiting event and returns without waiting.
     virtual void DoEvents() = 0;
@@ -57,10 +68,22 @@ public:
     virtual bool Ending() const = 0;
 };
 
+// Work that runs on a thread of its own while the window goes on (the chart export's workbook
+// write): its progress and end are asked from the window's thread.
+class BackgroundWork {
+public:
+    virtual ~BackgroundWork() = default;
+    virtual double Progress() const = 0;  // 0 to 1; from any thread
+    virtual bool Finished() const = 0;    // from any thread
+    virtual void Cancel() = 0;            // from any thread; the work ends soon after
+    // On the window's thread, once Finished() is true: takes the result. Called once.
+    virtual void Finish() = 0;
+};
+
 // The main window's controls, addressed by their names: "lblValue", "txtCookA", "chkCook",
 // "optComport(0)", "mnuDecSeparatorIsComma", ...
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
     // Text of a text box, caption of a label, frame or button.
     virtual std::string Text(std::string_view control) const = 0;
@@ -85,13 +108,37 @@ public:
     }
     // Shows the clipboard viewer window (created on first use) holding the given text.
     virtual void ShowClipboardViewer(std::string_view text) = 0;
-    // Ends the program at once: no suspended loop resumes its work.
+    // Ends the program at once: no suspended loop resumes its work. Closes every open dialog
+    // (a message box then returns No or OK).
     virtual void EndProgram() = 0;
+
+    // The status bar's message. `folder`, when given, is the folder of a file the message names,
+    // offered to be opened. A view without a status bar ignores it.
+    virtual void ShowStatus(std::string_view text, std::string_view folder = {}) {
+        (void)text;
+        (void)folder;
+    }
+    // Asks for the name of a file to write (a standard save dialog) and returns it; empty when
+    // the user cancels or there is nobody to ask.
+    virtual std::string AskSaveFileName(std::string_view title, std::string_view suggested) {
+        (void)title;
+        (void)suggested;
+        return {};
+    }
+    // Shows `text` with the progress of `work` and a Cancel button (which cancels the work)
+    // until the work has finished, then calls work->Finish() on this thread. A window returns
+    // at once and finishes the work from its event pump; a view without a window waits here.
+    virtual void ShowProgress(std::string_view text, std::shared_ptr<BackgroundWork> work) {
+        (void)text;
+        while (!work->Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        work->Finish();
+    }
 };
 
 // The system clipboard, plain text.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual void Clear() = 0;
     virtual std::string GetText() = 0;  // the empty text when the clipboard holds no text

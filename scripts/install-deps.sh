@@ -28,7 +28,7 @@ packages=(
   # the cross-check of the number rules against a second implementation
   python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   # USB HID meter cables (HE2325U, CH9325)
   libhidapi-dev
   fonts-liberation xvfb xauth unzip

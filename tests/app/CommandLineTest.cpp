@@ -229,9 +229,6 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_EQ(l.port, port);
         EXPECT_EQ(l.device, device);
     }
-    const std::string orPath = " or a device path";
-#else
-    const std::string orPath;
 #endif
     struct Row {
         std::vector<std::string> args;
@@ -242,9 +239,9 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         {{"--tmax", "1"}, "--dt is missing"},
         {{"--dt"}, "--dt needs a value (S)"},
         {{"--dt", "1", "--tmax", "10", "--port", "COM0"},
-         "--port takes a port name COM1 to COM9" + orPath + ", not 'COM0'"},
+         "--port takes a port name COM1 to COM9, not 'COM0'"},
         {{"--dt", "1", "--tmax", "10", "--port", "ttyUSB0"},
-         "--port takes a port name COM1 to COM9" + orPath + ", not 'ttyUSB0'"},
+         "--port takes a port name COM1 to COM9, not 'ttyUSB0'"},
         {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
         {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
     };

@@ -169,15 +169,18 @@ TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
         std::string error;
     };
     const Row bad[] = {
-        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9 or a device path, not 'COM0'"},
-        {{"--port", "COM10"},
-         "--port takes a port name COM1 to COM9 or a device path, not 'COM10'"},
-        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9 or a device path, not 'LPT1'"},
+        {{"--port", "COM0"}, "--port takes a port name COM1 to COM9, not 'COM0'"},
+        {{"--port", "COM10"}, "--port takes a port name COM1 to COM9, not 'COM10'"},
+        {{"--port", "LPT1"}, "--port takes a port name COM1 to COM9, not 'LPT1'"},
         {{"--count", "0"}, "--count takes a whole number >= 1, not '0'"},
         {{"--count", "2x"}, "--count takes a whole number >= 1, not '2x'"},
         {{"--count"}, "--count needs a value (N)"},
         {{"--cook", "1"}, "--cook needs 2 values (A B)"},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--meter", "vc820"},
+         "--meter takes a meter name (lcd14, fs9922, es519xx-19200, es519xx-2400, ascii-d, "
+         "ascii-d-600, ut71x), not 'vc820'"},
+        {{"--meter"}, "--meter needs a value (NAME)"},
     };
     for (const auto& row : bad) {
         Process run(Cli(row.args), {"KORDEL_COM1=/nonexistent/tty"});
@@ -500,6 +503,110 @@ TEST(ReadCommand, CapturedStreamsOfRealMeters) {
         EXPECT_EQ(run.Wait(), 0) << c.file << ": " << run.stderrText;
         EXPECT_EQ(run.stdoutText.substr(0, c.expected.size()), c.expected) << c.file;
     }
+}
+
+// Every meter end to end: tessaro-sim plays it on a pseudo-terminal at its line settings
+// (answering the polls of the ascii-d meters), tessaro-cli reads it with the same --meter.
+TEST(ReadCommand, EveryMeterThroughTheSimulator) {
+    struct Row {
+        const char* meter;
+        const char* display;
+        const char* symbols;
+        std::string tsv;    // each of the three lines
+        std::string plain;  // the line without --tsv
+    };
+    const Row rows[] = {
+        {"lcd14", "-1.234", "m V DC", "-.001234\t-.001234\t-.001234", "-.001234 V DC"},
+        {"fs9922", "-1.234", "m V DC", "-.001234\t-.001234\t-.001234", "-.001234 V DC"},
+        {"es519xx-19200", "12.345", "k Ohm AUTO", " 12345\t 12345\t12345", "12345 Ohm"},
+        {"es519xx-2400", "00.042", "n F", " 4.2E-11\t 4.2E-11\t4.2E-11", "4.2E-11 F"},
+        {"ascii-d", "0.050", "k Hz", " 50\t 50\t50", "50 Hz"},
+        {"ascii-d-600", "-01.39", "V DC", "-1.39\t-1.39\t-1.39", "-1.39 V DC"},
+        {"ut71x", "0026.4", "degC", " 26.4\t 26.4\t26.4", "26.4 degC"},
+        // An overload: a reading the meter sent, without a number (0 as today's meter's L).
+        {"ut71x", "OL", "M Ohm AUTO", "OL\t 0\t0", "0 Ohm"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.meter + std::string(" ") + row.display);
+        Sim sim({"--meter", row.meter, "--display", row.display, "--symbols", row.symbols,
+                 "--period", "100"});
+        ASSERT_FALSE(sim.path.empty());
+        const std::string port = "KORDEL_COM1=" + sim.path;
+        Process tsv(Cli({"--meter", row.meter, "--tsv", "--count", "3"}), {port});
+        ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+        EXPECT_EQ(tsv.stdoutText, row.tsv + "\n" + row.tsv + "\n" + row.tsv + "\n");
+        EXPECT_EQ(tsv.stderrText, "");
+        Process plain(Cli({"--meter", row.meter, "--count", "1"}), {port});
+        ASSERT_EQ(plain.Wait(), 0) << plain.stderrText;
+        EXPECT_EQ(plain.stdoutText, row.plain + "\n");
+    }
+}
+
+// A wrong meter choice never shows a value: every pass is DISCONNECTED, and the reason comes
+// once on standard error.
+TEST(ReadCommand, TheWrongMeterShowsDisconnectedAndTheReason) {
+    struct Row {
+        const char* sent;
+        const char* read;
+    };
+    for (const Row& row :
+         {Row{"fs9922", "lcd14"}, Row{"lcd14", "fs9922"}, Row{"es519xx-19200", "ut71x"},
+          Row{"ut71x", "es519xx-2400"}, Row{"fs9922", "ascii-d"}}) {
+        SCOPED_TRACE(std::string(row.sent) + " read as " + row.read);
+        Sim sim({"--meter", row.sent, "--period", "100"});
+        ASSERT_FALSE(sim.path.empty());
+        // No frame at all: the one line without a value, then status 3.
+        Process tsv(Cli({"--meter", row.read, "--tsv", "--count", "2"}),
+                    {"KORDEL_COM1=" + sim.path});
+        ASSERT_EQ(tsv.Wait(), 3) << tsv.stderrText;
+        EXPECT_EQ(tsv.stdoutText, "\t 0\t0\n");
+        EXPECT_EQ(tsv.stderrText, "no valid frame for meter " + std::string(row.read) + "\n");
+        if (std::string(row.read) == "lcd14") {
+            Process plain(Cli({"--count", "1"}), {"KORDEL_COM1=" + sim.path});
+            ASSERT_EQ(plain.Wait(), 3) << plain.stderrText;
+            EXPECT_EQ(plain.stdoutText, "DISCONNECTED\n");
+        }
+    }
+}
+
+// Noise after every second frame and every third frame cut short: no line shows anything but
+// the meter's value or no value, and the value comes back.
+TEST(ReadCommand, AnotherMeterFindsItsFramesAmongNoise) {
+    struct Row {
+        const char* meter;
+        const char* display;
+    };
+    for (const Row& row :
+         {Row{"ut71x", "-1.234"}, Row{"ascii-d", "-1.234"}, Row{"es519xx-19200", "-1.2345"}}) {
+        SCOPED_TRACE(row.meter);
+        Sim sim({"--meter", row.meter, "--display", row.display, "--symbols", "V DC", "--noise",
+                 "2", "--cut", "3", "--period", "100"});
+        ASSERT_FALSE(sim.path.empty());
+        Process tsv(Cli({"--meter", row.meter, "--tsv", "--count", "6"}),
+                    {"KORDEL_COM1=" + sim.path});
+        ASSERT_EQ(tsv.Wait(), 0) << tsv.stderrText;
+        ASSERT_EQ(tsv.Lines().size(), 6u) << tsv.stdoutText;
+        const std::string value = row.display;
+        int values = 0;
+        for (const auto& line : tsv.Lines()) {
+            if (line == value + "\t" + value + "\t" + value)
+                ++values;
+            else
+                EXPECT_EQ(line, "\t 0\t0");
+        }
+        EXPECT_GE(values, 3) << tsv.stdoutText;
+    }
+}
+
+TEST(ReadCommand, LogTakesTheMeterToo) {
+    Sim sim({"--meter", "fs9922", "--display", "0.567", "--symbols", "V DC", "--period", "100"});
+    Process log({TESSARO_CLI, "log", "--meter", "fs9922", "--dt", "0", "--tmax", "6"},
+                {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(log.Wait(), 0) << log.stderrText;
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << log.stdoutText;
+    for (const auto& line : lines)
+        EXPECT_EQ(line.substr(line.find('\t')), "\t .567") << line;
 }
 
 #else

@@ -84,8 +84,13 @@ TEST(Datalogger, ZeroIntervalLogsEveryFrame) {
 TEST(Datalogger, SampleCountOutsideThirtyTwoBitsDoesNotStart) {
     struct Row {
         std::string dt, tmax;
+        const char* says;
     };
-    const Row rows[] = {{"1E-9", "10"}, {"-1E-9", "10"}, {"1", "3E9"}, {"1", "1E400"}};
+    const Row rows[] = {
+        {"1E-9", "10", "too small"},          {"-1E-9", "10", "must be positive"},
+        {"-1E-9", "-10", "must be positive"}, {"1", "3E9", "too small"},
+        {"1", "1E400", "too small"},
+    };
     for (const auto& row : rows) {
         LoggerWorld w;
         w.view.texts["txtInterval"] = row.dt;
@@ -96,7 +101,8 @@ TEST(Datalogger, SampleCountOutsideThirtyTwoBitsDoesNotStart) {
         w.form.Datalogger();
         EXPECT_EQ(w.kordel.reads, 0) << row.dt << " " << row.tmax;
         ASSERT_EQ(w.view.messages.size(), 1u);
-        EXPECT_NE(w.view.messages[0].prompt.find("too small"), std::string::npos);
+        EXPECT_NE(w.view.messages[0].prompt.find(row.says), std::string::npos)
+            << w.view.messages[0].prompt;
         EXPECT_EQ(w.view.messages[0].style & vbCritical, vbCritical);
         EXPECT_EQ(w.form.LoggedData, " 1\t 2\r\n");
         EXPECT_EQ(w.form.SampleTime, 7);

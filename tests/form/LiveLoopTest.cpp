@@ -132,8 +132,9 @@ TEST_F(LiveLoop, PortThatDoesNotOpenReportsThenRunsOnTheClosedPortWithoutSpinnin
     EXPECT_EQ(w.view.ForeColor("lblConnection"), kRed);
     EXPECT_EQ(w.view.Text("lblValue"), "-1") << "the correction of 0 with a = 2, b = -1";
     EXPECT_EQ(w.kordel.now, 0) << "reads on a closed port fail at once";
-    // Every pass that got no reading ended in a bounded wait for events.
-    EXPECT_GE(w.pump.waits, passesAtDisconnect);
+    // Every read that failed at once was followed by a bounded wait for events (in the frame
+    // read), so the loop does not spin.
+    EXPECT_GE(w.pump.waits, passesAtDisconnect * 10);
     EXPECT_GT(w.pump.waitedMs, 0);
 }
 
@@ -221,11 +222,8 @@ TEST_F(LiveLoop, EveryPassIsReportedAndADisconnectThereEndsTheLoop) {
     w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     w.kordel.FeedRange(kFrameMinus3541);
     w.kordel.FeedRange(kFrame0854);
-    std::vector<int> idleWaits;  // the loop's own waits (the reader's are 10 ms)
-    w.pump.onWait = [&](int ms) {
-        if (ms > 10)
-            idleWaits.push_back(ms);
-    };
+    int idleWaits = 0;  // waits beyond the reader's own 10 ms ones
+    w.pump.onWait = [&](int ms) { idleWaits += ms > 10; };
     PassLog log(w);
     log.afterPass = [&] {
         if (log.passes.size() == 3)
@@ -241,23 +239,7 @@ TEST_F(LiveLoop, EveryPassIsReportedAndADisconnectThereEndsTheLoop) {
                           }));
     EXPECT_EQ(w.kordel.closeCount, 1);
     EXPECT_EQ(w.kordel.bytes.size(), kFrame0854.size()) << "no read after the third pass";
-    EXPECT_EQ(idleWaits, std::vector<int>{100}) << "the pass without a reading waited for events";
-}
-
-TEST_F(LiveLoop, WithoutAnIdleWaitAPassWithoutAReadingGoesStraightOn) {
-    w.form.idleWaitMs = 0;
-    w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
-    w.kordel.FeedRange(kFrame0854);
-    int idleWaits = 0;
-    w.pump.onWait = [&](int ms) { idleWaits += ms > 10; };
-    PassLog log(w);
-    log.afterPass = [&] {
-        if (log.passes.size() == 2)
-            w.form.cmdDisconnect_Click();
-    };
-    w.form.cmdConnect_Click();
-    EXPECT_EQ(log.passes.size(), 2u);
-    EXPECT_EQ(idleWaits, 0);
+    EXPECT_EQ(idleWaits, 0) << "a pass without a reading goes straight on";
 }
 
 }  // namespace

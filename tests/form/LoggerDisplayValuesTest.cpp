@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "reader/NumFormat.h"
+#include "reader/NumberText.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro {
@@ -41,6 +43,22 @@ TEST(LoggerDisplayValues, CaptionsAndRunningStatisticsOverTwoSeries) {
     EXPECT_EQ(w.form.PreviousY, -2.5f);
     EXPECT_EQ(w.form.MinY, -2.5f);
     EXPECT_EQ(w.form.MaxY, -2.5f);
+}
+
+// Values that single precision cannot hold exactly: a reading that stays the same changes by
+// exactly 0, and the change to the next value is the plain difference of the two texts.
+TEST(LoggerDisplayValues, ASteadyReadingChangesByExactlyZero) {
+    for (const char* y : {" 1.234", " 9.97", "-.0012", " 1.23456789012345", " 1E-10"}) {
+        FakeWorld w;
+        w.form.LoggerDisplayValues(1, 1, y);
+        w.form.LoggerDisplayValues(2, 2, y);
+        EXPECT_EQ(w.view.texts["lbldy"], "dy =" + NumFormat::FormatSignificant(0, 3)) << y;
+        EXPECT_EQ(w.form.PreviousY, LeadingNumber(y)) << y;
+    }
+    FakeWorld w;
+    w.form.LoggerDisplayValues(1, 1, " 1.234");
+    w.form.LoggerDisplayValues(2, 2, " 1.2340001");
+    EXPECT_EQ(w.view.texts["lbldy"], "dy =" + NumFormat::FormatSignificant(1.2340001 - 1.234, 3));
 }
 
 TEST(LoggerDisplayValues, StatisticsAreSinglePrecision) {

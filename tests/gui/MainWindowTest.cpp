@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMenuBar>
@@ -175,7 +176,67 @@ class frmTessaroTest : public QObject {
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
         QCOMPARE(f.mnuOptions->actions(),
-                 (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuPorts, f.mnuAbout}));
+                 (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuMeter->menuAction(), f.mnuPorts,
+                                  f.mnuAbout}));
+        QCOMPARE(f.mnuMeter->title(), QString("Meter"));
+    }
+
+    // Options > Meter lists every meter and checks the form's; a choice there is what the next
+    // CONNECT opens and what the close keeps in the settings file.
+    void meterMenuChoosesTheMeterTheSettingsKeep() {
+        QCoreApplication::sendPostedEvents();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = dir.filePath("tessaro.ini");
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[frmTessaro]\nCtrl 13=60\nMeter=ut71x\n");
+        }
+        IniWizard settings(dir.filePath("tessaro").toStdString(), {});
+        Window w(&settings);
+        frmTessaro& f = w.window;
+        QStringList names, checked;
+        for (QAction* item : f.mnuMeterItems) {
+            names << item->data().toString();
+            QVERIFY(item->isCheckable());
+        }
+        QCOMPARE(names, (QStringList{"lcd14", "fs9922", "es519xx-19200", "es519xx-2400", "ascii-d",
+                                     "ascii-d-600", "ut71x"}));
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("ut71x"));
+        f.ShowMeterChoice();
+        for (QAction* item : f.mnuMeterItems)
+            if (item->isChecked())
+                checked << item->data().toString();
+        QCOMPARE(checked, QStringList{"ut71x"});
+
+        f.mnuMeterItems[2]->trigger();
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("es519xx-19200"));
+        QVERIFY(f.mnuMeterItems[2]->isChecked());
+        QVERIFY(!f.mnuMeterItems.back()->isChecked());
+
+        w.kordel.openResult = 0;
+        Soon([&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+            Soon([&] { QTest::mouseClick(w.window.cmdDisconnect, Qt::LeftButton); }, 20);
+        });
+        QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);
+        QCOMPARE(w.kordel.opened, std::vector<std::string>{"COM1:19200,O,7,1"});
+
+        QTimer answer;  // answers the questions of the close, if any
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        answer.start(5);
+        w.window.close();
+        answer.stop();
+        QFile saved(ini);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY2(text.contains("Meter=es519xx-19200\n"), qPrintable(text));
+        QVERIFY2(!text.contains("Meter=ut71x"), qPrintable(text));
     }
 
     // The icon in every rendered size; Tab follows the frames as laid out.
@@ -349,7 +410,8 @@ class frmTessaroTest : public QObject {
         w.window.close();
         answer.stop();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini), qPrintable(shown[0]));
+        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini),
+                 qPrintable(shown[0]));
         QVERIFY(w.pump.Ending());
         QVERIFY(!w.window.isVisible());
         QVERIFY(QFileInfo(ini).isDir());

@@ -10,8 +10,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
     int timeoutMs = 101;
     std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
     std::string errorText;                     // what LastErrorText reports
+    // Every SENDSTRING, with the number of READBYTEs before it; `onSend` runs after each.
+    struct Sent {
+        std::string text;
+        int afterReads;
+    };
+    std::vector<Sent> sent;
+    std::function<void(const std::string& text)> onSend;
 
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
@@ -76,6 +85,11 @@ public:
     void TIMEINIT() override { t0 = now; }
     std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
     std::string LastErrorText() override { return errorText; }
+    int SENDSTRING(const std::string& text) override {
+        sent.push_back({text, reads});
+        if (onSend) onSend(text);
+        return portOpen ? static_cast<int>(text.size()) : 0;
+    }
 };
 
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
@@ -146,6 +160,17 @@ public:
     std::vector<std::string> viewerTexts;  // every ShowClipboardViewer
     bool ended = false;
     int textWrites = 0;
+    struct Status {
+        std::string text;
+        std::string folder;
+    };
+    std::vector<Status> statuses;           // every status bar message
+    std::deque<std::string> saveFileNames;  // answers of the save dialog; cancelled when empty
+    // Background work shown with its progress; with `holdBackground` it is left running (the
+    // test finishes it), else it is waited for as a view without a window does.
+    bool holdBackground = false;
+    std::shared_ptr<BackgroundWork> background;
+    std::vector<std::string> progressTexts;
 
     static void Require(std::string_view control) {
         if (frmTessaroControls().Has(control))
@@ -214,6 +239,36 @@ public:
     void EndProgram() override {
         ended = true;
         if (pump != nullptr) pump->ending = true;
+    }
+    void ShowStatus(std::string_view text, std::string_view folder) override {
+        statuses.push_back({std::string(text), std::string(folder)});
+    }
+    std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back().text; }
+    std::vector<std::string> StatusTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& status : statuses) texts.push_back(status.text);
+        return texts;
+    }
+    std::string AskSaveFileName(std::string_view, std::string_view) override {
+        if (saveFileNames.empty()) return {};
+        std::string name = saveFileNames.front();
+        saveFileNames.pop_front();
+        return name;
+    }
+    void ShowProgress(std::string_view text, std::shared_ptr<BackgroundWork> work) override {
+        progressTexts.emplace_back(text);
+        if (holdBackground) {
+            background = std::move(work);
+            return;
+        }
+        FormView::ShowProgress(text, std::move(work));
+    }
+    // Waits for the held background work and finishes it.
+    void FinishBackground() {
+        if (!background) return;
+        auto work = std::move(background);
+        while (!work->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        work->Finish();
     }
 };
 

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,6 +77,22 @@ std::vector<int> ReadFrame(int fd) {
             frame.push_back(byte);
     }
     return frame;
+}
+
+// Everything that arrives on the slave within ms milliseconds.
+std::string ReadFor(int fd, int ms) {
+    std::string bytes;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[64];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return bytes;
 }
 
 TEST(TessaroSim, SendsFramesToReadersThatComeAndGo) {
@@ -177,6 +194,37 @@ TEST(TessaroSim, RejectsBadOptions) {
         sim.pid = -1;
         EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
     }
+}
+
+// Another meter: the pseudo-terminal carries its line speed and stop bits (what the kernel
+// keeps of its framing), and a polled meter sends a frame only in answer to "D".
+TEST(TessaroSim, PlaysAnotherMetersLineAndAnswersItsPolls) {
+    {
+        Sim sim({"--meter", "es519xx-19200", "--period", "60"});
+        int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+        EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+        const std::string bytes = ReadFor(fd, 300);
+        EXPECT_NE(bytes.find("\r\n"), std::string::npos);  // frames, unasked
+        close(fd);
+    }
+    Sim sim({"--meter", "ascii-d", "--display", "-1.234", "--symbols", "V DC"});
+    int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(ReadFor(fd, 300), "");  // silent until asked
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(write(fd, "D", 1), 1);
+        EXPECT_EQ(ReadFor(fd, 400), "DC -1.234   V\r") << i;
+    }
+    close(fd);
+    EXPECT_EQ(sim.Stop(), 0);
 }
 
 }  // namespace

@@ -291,9 +291,11 @@ TEST(ExcelDiagram, AWorkbookThatCannotBeWrittenGivesTheConnectionError) {
         std::vector<std::string>(calls.end() - 3, calls.end()),
         ElementsAre("Excel.ScreenUpdating = True", "Sheet2.Delete", "Excel.ScreenUpdating = True"));
     ASSERT_EQ(w.view.messages.size(), 1u);
-    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    // The designed message, then why.
+    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!\r\nthe disk is full.");
     EXPECT_EQ(w.view.messages[0].style, vbOKOnly | vbCritical);
     EXPECT_EQ(w.view.messages[0].title, "ERROR!");
+    EXPECT_EQ(w.view.LastStatus(), "The Excel diagram was not created: the disk is full.");
     EXPECT_THAT(w.spreadsheet.running->books[0]->Names(), ElementsAre("Tessaro"));
 }
 

@@ -1,0 +1,162 @@
+// The window program in a process of its own, in a series on tessaro-sim: SIGTERM and SIGHUP
+// end it promptly (also with a message box open), completing the journal and saving the
+// settings without a question; SIGKILL leaves a journal of whole lines with every sample shown.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "form/SeriesJournal.h"
+#include "tests/support/SimulatedMeter.h"
+
+using namespace tessaro;
+
+namespace {
+
+// Reads the process's output until a line starts with `prefix` (at most `ms`); the last
+// "sample N" seen is kept in `lastSample`.
+bool WaitForLine(QProcess& process, const QString& prefix, int ms, int& lastSample) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line.startsWith("sample "))
+                lastSample = line.mid(7).toInt();
+            if (line.startsWith(prefix))
+                return true;
+        }
+        process.waitForReadyRead(100);
+        if (process.state() != QProcess::Running && !process.canReadLine())
+            return false;
+    }
+    return false;
+}
+
+QStringList JournalLines(const QString& folder, QString& file) {
+    const QStringList files = QDir(folder).entryList({"*.csv"}, QDir::Files);
+    if (files.size() != 1)
+        return {};
+    file = QDir(folder).filePath(files[0]);
+    QFile in(file);
+    in.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(in.readAll());
+    if (!text.endsWith("\r\n"))
+        return {"<not whole: " + text.right(40) + ">"};
+    QStringList lines = text.split("\r\n");
+    lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+class EndSignalProcessTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QString error;
+        sim_ = std::make_unique<QProcess>();
+        QVERIFY2(testing::StartSimulatedMeter(
+                     *sim_, TESSARO_SIM, dir_->filePath("meter"),
+                     {"--display", "1.234", "--symbols", "V DC", "--period", "100"}, error),
+                 qPrintable(error));
+    }
+    void cleanup() {
+        sim_->terminate();
+        sim_->waitForFinished(5000);
+    }
+
+    void signalsEndTheWindowPromptlyCompletingTheJournalAndSavingTheSettings_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("tmax");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("waitFor");
+        QTest::newRow("SIGTERM in a series") << int(SIGTERM) << "1000"
+                                             << ""
+                                             << "sample 5";
+        QTest::newRow("SIGTERM with the About box up") << int(SIGTERM) << "1000"
+                                                       << "about"
+                                                       << "box Read Tessaro";
+        QTest::newRow("SIGHUP with the logger's question up") << int(SIGHUP) << "0.3"
+                                                              << ""
+                                                              << "box Copy values to clipboard?";
+    }
+    void signalsEndTheWindowPromptlyCompletingTheJournalAndSavingTheSettings() {
+        QFETCH(int, signal);
+        QFETCH(QString, tmax);
+        QFETCH(QString, extra);
+        QFETCH(QString, waitFor);
+        QProcess window;
+        window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", tmax, extra});
+        QVERIFY(window.waitForStarted(5000));
+        int lastSample = 0;
+        QVERIFY2(WaitForLine(window, waitFor, 20000, lastSample),
+                 qPrintable(QString::fromUtf8(window.readAllStandardError())));
+
+        // It ends by itself, without an answer to anything (the wait only guards against a hang).
+        ::kill(static_cast<pid_t>(window.processId()), signal);
+        QVERIFY(window.waitForFinished(10000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        int after = lastSample;
+        WaitForLine(window, "box", 0, after);  // what it printed before it ended
+        QVERIFY2(!window.readAllStandardOutput().contains("box Copy data"), "nothing is asked");
+
+        QString file;
+        const QStringList lines = JournalLines(dir_->filePath("series"), file);
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|')));
+        QCOMPARE(lines.first(), QString::fromUtf8(SeriesJournal::kHeader.data()));
+        QVERIFY2(lines.last().endsWith(",,,,,complete"), qPrintable(lines.last()));
+        QVERIFY(IsCompleteJournal(file.toStdString()));
+
+        QFile ini(dir_->filePath("tessaro.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(ini.readAll());
+        QVERIFY2(saved.contains("[frmTessaro]") && saved.contains("=" + tmax), qPrintable(saved));
+    }
+
+    void sigkillLeavesEverySampleShownInWholeLines() {
+        QProcess window;
+        window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", "1000"});
+        QVERIFY(window.waitForStarted(5000));
+        int lastSample = 0;
+        QVERIFY(WaitForLine(window, "sample 30", 30000, lastSample));
+        ::kill(static_cast<pid_t>(window.processId()), SIGKILL);
+        QVERIFY(window.waitForFinished(5000));
+        WaitForLine(window, "<end>", 0, lastSample);
+
+        QString file;
+        const QStringList lines = JournalLines(dir_->filePath("series"), file);
+        QCOMPARE(lines.value(0), QString::fromUtf8(SeriesJournal::kHeader.data()));
+        QVERIFY2(
+            lines.size() - 1 >= lastSample,
+            qPrintable(QString("%1 lines, sample %2 shown").arg(lines.size()).arg(lastSample)));
+        const QRegularExpression sample(
+            R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,[0-9.E+-]+,1\.234,1\.234,V DC,ok$)");
+        QString previousTime;
+        double previousT = -1;
+        for (int i = 1; i < lines.size(); ++i) {
+            QVERIFY2(sample.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+            const QStringList f = lines[i].split(',');
+            QVERIFY(f[0] >= previousTime);
+            QVERIFY(f[1].toDouble() > previousT);
+            previousTime = f[0];
+            previousT = f[1].toDouble();
+        }
+        QVERIFY(!IsCompleteJournal(file.toStdString()));
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QProcess> sim_;
+};
+
+QTEST_MAIN(EndSignalProcessTest)
+#include "EndSignalProcessTest.moc"
