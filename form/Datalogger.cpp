@@ -96,19 +96,30 @@ void TessaroForm::Datalogger() {
     Cook(y);
     SampleStatus status = raw.empty() ? SampleStatus::NoFrame : SampleStatus::Ok;
 
+    SeriesHasValue = false;
     for (std::int64_t i = 1; i <= N; ++i) {
         SampleTime = Single(static_cast<double>(T) / 1000);
         const std::string stamp = NumberText(SampleTime);
-        AppendLoggedLine(LoggedData, stamp, y);
+        // A sample without a frame (the meter silent, the cable pulled) logs no value: nothing
+        // the meter did not send enters the series, its statistics or its copies; the journal
+        // marks the sample, and the series' time goes on.
+        const bool frame = !raw.empty();
+        if (frame)
+            AppendLoggedLine(LoggedData, stamp, y);
         if (journal) {
-            const std::string unit =
-                raw.empty() ? std::string() : ReadingUnits();
+            const std::string unit = frame ? ReadingUnits() : std::string();
             const bool wasOn = journal->On();
-            if (!journal->Append({std::chrono::system_clock::now(), stamp, y, raw, unit, status}) &&
+            if (!journal->Append(
+                    {std::chrono::system_clock::now(), stamp, frame ? y : "", raw, unit, status}) &&
                 wasOn)
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
-        LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+        if (frame) {
+            LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+        } else {
+            view.SetText("lbli", "i =" + NumberText(static_cast<int>(i)));
+            view.SetText("lblt", "t/s =" + NumberText(SampleTime));
+        }
 
         kordel.TIMEINIT();
         std::int32_t E = 0;
@@ -160,7 +171,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lbly", "y =" + y);
     const double dy = v - PreviousY;
     view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));
-    if (i == 1) {
+    if (i == 1 || !SeriesHasValue) {
         MinY = MaxY = Single(v);
     } else {
         if (v > static_cast<double>(MaxY))
@@ -171,6 +182,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lblMax", "MAX =" + NumberText(MaxY));
     view.SetText("lblMin", "MIN =" + NumberText(MinY));
     PreviousY = v;
+    SeriesHasValue = true;
 }
 
 }  // namespace tessaro

@@ -65,6 +65,9 @@ class TessaroForm {
     // The value of the previous sample, in the precision of the values it is compared with, so
     // that a steady reading changes by exactly 0.
     double PreviousY = 0;
+    // Whether the running series has logged a value yet (samples without a frame log none), so
+    // that MIN and MAX start from the series' first value.
+    bool SeriesHasValue = false;
     float CookA = 1;
     float CookB = 0;
 

@@ -114,8 +114,13 @@ TEST(DeviceReturn, ARunningSeriesKeepsItsSamplesAndGoesOnAcrossTheGap) {
 
     EXPECT_EQ(duringSeries, (std::vector<std::string>{"CONNECTED", "DISCONNECTED", "CONNECTED"}));
     const std::vector<std::string> lines = w.Lines();
-    ASSERT_EQ(lines.size(), 10u) << w.form.LoggedData;
-    // The samples before the gap stay as they were; the stamps keep counting through it.
+    // The samples while the device was away log no value; the others stay as they were, and
+    // the stamps keep counting through the gap.
+    ASSERT_GE(lines.size(), 7u) << w.form.LoggedData;
+    ASSERT_LT(lines.size(), 10u) << w.form.LoggedData;
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(line.find('\t')), "\t 192.3") << line;
+    EXPECT_EQ(w.view.Text("lbli"), "i = 10");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].substr(lines[i].find('\t')), "\t 192.3") << lines[i];
     double previous = -1;
