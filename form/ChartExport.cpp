@@ -37,8 +37,8 @@ class WriteWork : public BackgroundWork {
         } else {
             form_.view.ShowStatus(ChartExport::Message(outcome), outcome.earlier ? folder : "");
             if (outcome.result == WriteOutcome::Result::Failed && !form_.pump.Ending()) {
-                form_.view.MsgBox("Could not connect to EXCEL!\r\n" + outcome.reason + ".",
-                                  vbOKOnly | vbCritical, "ERROR!");
+                form_.view.MsgBoxInformative("Could not connect to EXCEL!", outcome.reason + ".",
+                                             vbOKOnly | vbCritical, "ERROR!");
             }
         }
     }

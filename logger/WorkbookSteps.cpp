@@ -10,12 +10,14 @@ mExcel::mExcel(spreadsheet::AutomationServer& server, FormView& view)
 namespace {
 
 // The connection error; where the workbook itself cannot be made or written (a folder that
-// cannot be written, a full disk) the reason follows on a line of its own, and in the status bar.
+// cannot be written, a full disk) the box gives the reason as its informative text, and the
+// status bar says it too.
 void ConnectionError(FormView& view, const AutomationError* error) {
     if (error != nullptr && error->workbookUnavailable) {
         const std::string reason = std::string(error->what()) + ".";
         view.ShowStatus("The Excel diagram was not created: " + reason);
-        view.MsgBox("Could not connect to EXCEL!\r\n" + reason, vbOKOnly | vbCritical, "ERROR!");
+        view.MsgBoxInformative("Could not connect to EXCEL!", reason, vbOKOnly | vbCritical,
+                               "ERROR!");
         return;
     }
     view.MsgBox("Could not connect to EXCEL!", vbOKOnly | vbCritical, "ERROR!");

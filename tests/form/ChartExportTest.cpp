@@ -184,7 +184,8 @@ TEST_F(F6, AFailedWriteLeavesTheEarlierFileWholeAndSaysWhy) {
     EXPECT_THAT(w.view.LastStatus(), HasSubstr("File too large"));  // the system's reason
     EXPECT_THAT(w.view.LastStatus(), HasSubstr(file.string() + " is as it was."));
     ASSERT_EQ(w.view.messages.size(), 1u);
-    EXPECT_THAT(w.view.messages[0].prompt, StartsWith("Could not connect to EXCEL!\r\n"));
+    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_FALSE(w.view.messages[0].informative.empty()) << "the box says why";
     EXPECT_EQ(viewer.opened.size(), 1u);
 
     // The sheet that was not written is taken back: the next export adds one sheet.

@@ -200,8 +200,9 @@ TEST(XlsxExport, AFolderThatCannotBeMadeGivesTheConnectionError) {
     w.folder = w.folder / "plain-file" / "sub";
     w.Export(" 0\t 1\r\n", 0);
     ASSERT_EQ(w.view.messages.size(), 1u);
-    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!\r\nthe folder " +
-                                             w.folder.string() + " cannot be written.");
+    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_EQ(w.view.messages[0].informative,
+              "the folder " + w.folder.string() + " cannot be written.");
     EXPECT_EQ(w.view.messages[0].title, "ERROR!");
     EXPECT_EQ(w.view.messages[0].style, vbOKOnly | vbCritical);
 }
@@ -215,9 +216,8 @@ TEST(XlsxExport, AFailedWriteLeavesNoTemporaryAndNoHalfBuiltSheet) {
     fs::create_directory(w.File());
     w.Export(" 0\t 1\r\n 1\t 3\r\n", 1);
     ASSERT_EQ(w.view.messages.size(), 1u);
-    EXPECT_THAT(w.view.messages[0].prompt,
-                ::testing::StartsWith("Could not connect to EXCEL!\r\n"));
-    EXPECT_THAT(w.view.messages[0].prompt, HasSubstr("could not be written"));
+    EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_THAT(w.view.messages[0].informative, HasSubstr("could not be written"));
     EXPECT_THAT(w.Files(), ElementsAre(w.File().filename().string()));
     EXPECT_TRUE(fs::is_directory(w.File()));
 
