@@ -107,6 +107,9 @@ void WriteWorkbookFile(const WorkbookModel& book, const std::filesystem::path& f
                        WriteControl* control = nullptr,
                        std::optional<FileStamp> expected = std::nullopt);
 
+// The cells a sheet's pastes cover, together; none for a sheet without any.
+std::optional<CellRange> UsedCells(const SheetModel& sheet);
+
 // The file's stamp; none when there is no such file.
 std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 

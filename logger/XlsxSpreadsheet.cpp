@@ -324,19 +324,7 @@ class WorksheetImpl : public Worksheet {
     }
     RangePtr UsedRange() override {
         Check();
-        std::optional<CellRange> r;
-        for (const auto& paste : sheet_->pastes) {
-            if (!paste.used)
-                continue;
-            if (!r) {
-                r = paste.used;
-                continue;
-            }
-            r->firstRow = std::min(r->firstRow, paste.used->firstRow);
-            r->lastRow = std::max(r->lastRow, paste.used->lastRow);
-            r->firstColumn = std::min(r->firstColumn, paste.used->firstColumn);
-            r->lastColumn = std::max(r->lastColumn, paste.used->lastColumn);
-        }
+        const std::optional<CellRange> r = xlsx::UsedCells(*sheet_);
         return std::make_shared<RangeImpl>(sheet_, r.value_or(CellRange{1, 1, 1, 1}));
     }
     ChartObjectsPtr ChartObjects() override {

@@ -209,22 +209,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-std::optional<CellRange> UsedCells(const SheetModel& sheet) {
-    std::optional<CellRange> r;
-    for (const auto& paste : sheet.pastes) {
-        if (!paste.used)
-            continue;
-        if (!r) {
-            r = paste.used;
-            continue;
-        }
-        r->firstRow = std::min(r->firstRow, paste.used->firstRow);
-        r->lastRow = std::max(r->lastRow, paste.used->lastRow);
-        r->firstColumn = std::min(r->firstColumn, paste.used->firstColumn);
-        r->lastColumn = std::max(r->lastColumn, paste.used->lastColumn);
-    }
-    return r;
-}
 
 long long LinesOf(const WorkbookModel& book) {
     long long lines = 0;
@@ -500,6 +484,23 @@ void StreamCells(const std::filesystem::path& archive, const WorkbookModel& book
 }
 
 }  // namespace
+
+std::optional<CellRange> UsedCells(const SheetModel& sheet) {
+    std::optional<CellRange> r;
+    for (const auto& paste : sheet.pastes) {
+        if (!paste.used)
+            continue;
+        if (!r) {
+            r = paste.used;
+            continue;
+        }
+        r->firstRow = std::min(r->firstRow, paste.used->firstRow);
+        r->lastRow = std::max(r->lastRow, paste.used->lastRow);
+        r->firstColumn = std::min(r->firstColumn, paste.used->firstColumn);
+        r->lastColumn = std::max(r->lastColumn, paste.used->lastColumn);
+    }
+    return r;
+}
 
 std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
     struct stat st {};
