@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
                  tessaro::RunLog},
                 {"ports", "list the serial ports and the COM port that maps to each",
                  tessaro::RunPorts},
+                {"meters", "list the meters --meter can name", tessaro::RunMeters},
             },
     };
     return tessaro::cli::Dispatch(cli, argc, argv);

@@ -1,13 +1,20 @@
 #include "app/CliOptions.h"
 
-#include <cctype>
 #include <vector>
+
+#include "app/HidPort.h"
 
 namespace tessaro {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kPortHelp = "the port, COM1 to COM9 (default COM1)";
+#else
 constexpr const char* kPortHelp =
-    "the port, COM1 to COM9 (default COM1); KORDEL_COMn names its device";
+    "the port, COM1 to COM9 (default COM1; KORDEL_COMn or\n"
+    "ports.conf names its device), or a device path such as\n"
+    "/dev/ttyUSB0 (opened as COM1)";
+#endif
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
 
@@ -23,19 +30,16 @@ cli::Take Cook(bool& on, std::string& a, std::string& b) {
 
 }  // namespace
 
-bool IsPortName(std::string& port) {
-    for (auto& c : port)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return port.size() == 4 && port.compare(0, 3, "COM") == 0 && port[3] >= '1' && port[3] <= '9';
-}
-
-cli::Take PortName(std::string& into) {
-    return [&into](const std::vector<std::string>& values) {
-        std::string port = values.at(0);
-        if (!IsPortName(port))
-            return "takes a port name COM1 to COM9, not '" + values.at(0) + "'";
-        into = port;
-        return std::string();
+cli::Take PortOrHidName(std::string& port, std::string& device) {
+    return [&port, &device](const std::vector<std::string>& values) {
+        std::string name = values.at(0);
+        int index = 0;
+        if (IsHidPortName(name, index)) {
+            port = name;
+            device.clear();
+            return std::string();
+        }
+        return PortOrDevice(port, device)(values);
     };
 }
 
@@ -43,14 +47,21 @@ cli::Command ReadCommandLine(ReadOptions& o) {
     return {
         .program = "tessaro-cli read",
         .about =
-            "Reads the multimeter on COMn (opened as \"COMn:2400,N,8,1\") and prints one line\n"
-            "per frame, until N lines are printed or SIGINT, SIGTERM or SIGHUP arrives.",
+            "Reads the multimeter on COMn (opened with the meter's line settings: today's meter\n"
+            "as \"COMn:2400,N,8,1\") and prints one line per frame, until N frame lines are\n"
+            "printed or SIGINT, SIGTERM or SIGHUP arrives. A meter unplugged meanwhile is read\n"
+            "on when it is back.",
         .options =
             {
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn"},
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
+                 .take = PortOrHidName(o.port, o.device)},
                 {.name = "count",
                  .values = {"N"},
-                 .help = "stop after N readings (N >= 1); without it, read until stopped",
+                 .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
+                         "count); without it, read until stopped",
                  .take = cli::WholeNumber(o.count, 1)},
                 {.name = "cook",
                  .values = {"A", "B"},
@@ -63,11 +74,16 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                  .help = "end each line with the window's unit and mode label (\"mV DC AUTO\",\n"
                          "\"OL MOhm\"): in parentheses, or as a fourth field with --tsv",
                  .take = cli::Switch(o.label)},
+                MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
             "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (mV DC AUTO)\".",
+            "\"-.001234 V DC (mV DC AUTO)\". When bytes come but no valid frame of the meter,\n"
+            "\"no valid frame for meter NAME\" goes to standard error once.\n"
+            "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
+            "did not open (the reason follows on standard error) or the output could not be\n"
+            "written; 2 a usage error; 3 with --count, no frame came at all.",
     };
 }
 
@@ -92,7 +108,10 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .help = "duration in seconds",
                  .take = cli::Text(o.tmax),
                  .required = true},
-                {.name = "port", .values = {"COMn"}, .help = kPortHelp, .take = PortName(o.port)},
+                {.name = "port",
+                 .values = {"COMn"},
+                 .help = kPortHelp,
+                 .take = PortOrDevice(o.port, o.device)},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,
@@ -103,6 +122,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                 {.name = "crlf",
                  .help = "CR LF line ends, exactly the logged text; LF otherwise",
                  .take = cli::Switch(o.crlf)},
+                {.name = "csv",
+                 .values = {"FILE"},
+                 .help = "also write the series to FILE as CSV as it is logged (the journal's\n"
+                         "format); - for standard output, which then carries the CSV alone",
+                 .take = cli::Text(o.csv)},
+                MeterOption(o.meter),
             },
         .notes =
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"

@@ -89,7 +89,10 @@ std::optional<int> ReadOptions(const Command& command, int argc, char** argv,
             std::fputs((VersionLine(command) + "\n").c_str(), streams.out);
             return 0;
         }
-        if (code == ':' && optopt >= kFirstOption)
+        // ':' is a missing value; mingw-w64's getopt_long also gives it for a value given to
+        // an option that takes none (glibc gives '?'), which the branch below reports.
+        if (code == ':' && optopt >= kFirstOption &&
+            !command.options[optopt - kFirstOption].values.empty())
             return Fail(command, MissingValues(command.options[optopt - kFirstOption]), streams);
         if (code == '?' || code == ':') {
             if (optopt >= kFirstOption)

@@ -4,8 +4,9 @@
 
 namespace tessaro {
 
-int RunRead(int argc, char** argv);  // ReadCommand.cpp
-int RunLog(int argc, char** argv);   // LogCommand.cpp
-int RunPorts(int argc, char** argv);  // PortsCommand.cpp
+int RunRead(int argc, char** argv);    // ReadCommand.cpp
+int RunLog(int argc, char** argv);     // LogCommand.cpp
+int RunPorts(int argc, char** argv);   // PortsCommand.cpp
+int RunMeters(int argc, char** argv);  // MetersCommand.cpp
 
 }  // namespace tessaro

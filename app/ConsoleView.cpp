@@ -1,7 +1,5 @@
 #include "app/ConsoleView.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,8 +58,16 @@ void ConsoleView::SetValue(std::string_view control, int value) {
 
 int ConsoleView::MsgBox(std::string_view prompt, int style, std::string_view title) {
     std::string_view caption = title.empty() ? std::string_view("Tessaro") : title;
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(prompt.size()), prompt.data());
+    return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
+}
+
+int ConsoleView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                                   std::string_view) {
+    std::fprintf(err, "%.*s\n", static_cast<int>(prompt.size()), prompt.data());
+    if (!informative.empty())
+        std::fprintf(err, "%.*s\n", static_cast<int>(informative.size()), informative.data());
     return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
 }
 
@@ -79,10 +85,7 @@ void ConsolePump::DoEvents() {
 }
 
 void ConsolePump::WaitForEvents(int maxMs) {
-    if (maxMs > 0 && !StopRequested()) {
-        timespec wait{maxMs / 1000, static_cast<long>(maxMs % 1000) * 1000000L};
-        nanosleep(&wait, nullptr);  // EINTR: a signal came, pump it at once
-    }
+    SleepUnlessStopped(maxMs);  // a stop signal ends the wait: pump it at once
     DoEvents();
 }
 

@@ -3,6 +3,7 @@
 // into a clean stop, and an in-memory clipboard. tessaro-cli's subcommands share them.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@ class ConsoleView : public FormView {
     TessaroForm* form = nullptr;  // whose Change and Click handlers the controls raise
     ConsolePump* pump = nullptr;  // told when the program ends
     int yesNoAnswer = vbNo;       // the answer to every Yes/No question (nobody is asked)
+    std::FILE* err = stderr;      // where message boxes are written
 
     std::string Text(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
@@ -28,6 +30,11 @@ class ConsoleView : public FormView {
     void SetForeColor(std::string_view control, Rgb) override { Require(control); }
     // Writes the prompt to standard error and answers OK, or yesNoAnswer for a question.
     int MsgBox(std::string_view prompt, int style, std::string_view title = {}) override;
+    // A failure with its reason: the prompt and the reason, one line each, as they stand
+    // ("Could not open COM port!", then "COM1 (/dev/ttyUSB0): busy: held by pid 4711
+    // (tessaro-cli)"); the answer as MsgBox gives it.
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title = {}) override;
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override;
 

@@ -1,21 +1,22 @@
 #include "app/KordelLibrary.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/platform/SharedLibrary.h"
 
 namespace tessaro {
 namespace {
 
-// The exports' C signatures (kordel/include/kordel.h); on Windows they are stdcall.
-using OpenComFn = std::int32_t (*)(const char*);
-using ReadByteFn = std::int32_t (*)();
-using CloseComFn = void (*)();
-using TimeInitFn = std::int32_t (*)();
-using TimeReadFn = std::int32_t (*)();
+// The exports' C signatures (kordel/include/kordel.h); on 32-bit Windows they are stdcall.
+using OpenComFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
+using ReadByteFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using CloseComFn = void(TESSARO_KORDEL_CALL*)();
+using TimeInitFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using TimeReadFn = std::int32_t(TESSARO_KORDEL_CALL*)();
+using LastErrorTextFn = std::int32_t(TESSARO_KORDEL_CALL*)(char*, std::int32_t);
+using SendStringFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -33,14 +34,10 @@ KordelLibrary::KordelLibrary(FatalError onFatal, std::vector<std::string> search
     }
 }
 
+const char* const KordelLibrary::kFileName = platform::kKordelFileName;
+
 std::string KordelLibrary::ExecutableDir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    std::string exe(path, static_cast<std::size_t>(n));
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+    return platform::ExecutableDir();
 }
 
 void KordelLibrary::Fail(const std::string& message) {
@@ -52,36 +49,37 @@ void KordelLibrary::Fail(const std::string& message) {
     std::exit(EXIT_FAILURE);
 }
 
-void* KordelLibrary::Bind(const char* name, void*& slot) {
-    if (slot != nullptr)
-        return slot;
+void KordelLibrary::Load() {
     if (handle_ == nullptr) {
         std::string looked;
         std::string lastError;
         auto attempt = [&](const std::string& file) {
-            handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+            handle_ = platform::OpenLibrary(file, lastError);
             if (handle_ != nullptr) {
                 loadedFrom_ = file;
                 return true;
             }
-            if (const char* e = dlerror())
-                lastError = e;
             return false;
         };
         for (const auto& dir : searchDirs_) {
-            if (attempt(dir + "/" + kFileName))
+            if (attempt(platform::PathInDir(dir, kFileName)))
                 break;
             looked += dir + ", ";
         }
         // A bare name makes the dynamic loader search the system's library path.
-        if (handle_ == nullptr && !attempt(kFileName) && !attempt(std::string(kFileName) + ".1")) {
+        if (handle_ == nullptr && !std::ranges::any_of(platform::KordelSystemNames(), attempt)) {
             Fail(std::string("Cannot load the KORDEL library: ") + kFileName +
                  " was looked for in " + looked + "then on the system's library path (" +
                  lastError + ").");
         }
     }
-    dlerror();
-    slot = dlsym(handle_, name);
+}
+
+void* KordelLibrary::Bind(const char* name, void*& slot) {
+    if (slot != nullptr)
+        return slot;
+    Load();
+    slot = platform::FindFunction(handle_, name);
     if (slot == nullptr) {
         Fail("The KORDEL library " + loadedFrom_ + " has no function " + name + ".");
     }
@@ -108,6 +106,31 @@ void KordelLibrary::TIMEINIT() {
 
 std::int32_t KordelLibrary::TIMEREAD() {
     return As<TimeReadFn>(Bind("TIMEREAD", timeread_))();
+}
+
+std::string KordelLibrary::LastErrorText() {
+    if (!lastErrorTextLooked_) {
+        Load();
+        lastErrorTextLooked_ = true;
+        lastErrorText_ = platform::FindFunction(handle_, "KORDEL_LastErrorText");
+    }
+    if (lastErrorText_ == nullptr)
+        return {};
+    const auto call = As<LastErrorTextFn>(lastErrorText_);
+    // The length first; the text may change between the calls only through another call, which
+    // this thread does not make.
+    const std::int32_t length = call(nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const std::int32_t copied = call(text.data(), static_cast<std::int32_t>(text.size()));
+    text.resize(static_cast<std::size_t>(copied < length ? copied : length));
+    return text;
+}
+
+int KordelLibrary::SENDSTRING(const std::string& text) {
+    std::string copy = text;
+    return As<SendStringFn>(Bind("SENDSTRING", sendstring_))(copy.c_str());
 }
 
 }  // namespace tessaro

@@ -1,7 +1,8 @@
 // KORDEL bound at run time: the library is looked for beside the executable first, then on the
 // system's library path; each function is bound on its first call. A library that cannot be
 // loaded or a function it lacks is fatal: the message says what was missing and where it was
-// looked for, the fatal-error callback shows it, and the program ends.
+// looked for, the fatal-error callback shows it, and the program ends. KORDEL_LastErrorText
+// alone is optional: a library older than it gives no reasons, and the program runs on.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,21 @@ class KordelLibrary : public KordelFunctions {
     void CLOSECOM() override;
     void TIMEINIT() override;
     std::int32_t TIMEREAD() override;
+    std::string LastErrorText() override;
+    int SENDSTRING(const std::string& text) override;
 
     // The file that was loaded, empty before the first call.
     const std::string& LoadedFrom() const { return loadedFrom_; }
 
-    // The folder of the running executable (from /proc/self/exe), empty if unknown.
+    // The folder of the running executable, empty if unknown.
     static std::string ExecutableDir();
 
-    static constexpr const char* kFileName = "libkordel.so";
+    // libkordel.so; KORDEL.dll on Windows (app/platform/SharedLibrary.h).
+    static const char* const kFileName;
 
   private:
     void* Bind(const char* name, void*& slot);
+    void Load();
     [[noreturn]] void Fail(const std::string& message);
 
     FatalError onFatal_;
@@ -50,6 +55,9 @@ class KordelLibrary : public KordelFunctions {
     void* closecom_ = nullptr;
     void* timeinit_ = nullptr;
     void* timeread_ = nullptr;
+    void* lastErrorText_ = nullptr;
+    bool lastErrorTextLooked_ = false;  // looked up once; null afterwards: the library lacks it
+    void* sendstring_ = nullptr;
 };
 
 }  // namespace tessaro

@@ -1,6 +1,8 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
 // run it, printed line by line (form/LogSeries.h).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/CliOptions.h"
@@ -16,6 +18,12 @@ int RunLog(int argc, char** argv) {
     LogOptions options;
     if (auto status = cli::Parse(LogCommandLine(options), argc, argv))
         return *status;
+
+    if (!MapPortToDevice(options.port, options.device)) {
+        std::fprintf(stderr, "tessaro-cli log: cannot map %s to %s: %s\n", options.port.c_str(),
+                     options.device.c_str(), std::strerror(errno));
+        return 1;
+    }
 
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());

@@ -1,53 +1,60 @@
 #include "app/ReadMeter.h"
 
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <string_view>
 
 #include "app/ConsoleView.h"
 #include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
 #include "reader/DisplayLabel.h"
-#include "reader/FrameFormat.h"
 
 namespace tessaro {
 namespace {
 
 constexpr std::string_view kOpenFailed = "Could not open COM port!";
 
-// The console's view; a port that cannot be opened is reported on its own line and ends the
-// program instead of running the loop on the closed port as the window does.
+// The console's view; a port that cannot be opened is reported (the message and the library's
+// reason, a line each) and ends the program instead of running the loop on the closed port as
+// the window does.
 class ReadView : public ConsoleView {
   public:
-    explicit ReadView(std::FILE* err) : err_(err) {}
+    explicit ReadView(std::FILE* errStream) { err = errStream; }
     bool openFailed = false;
 
-    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
-        if (prompt != kOpenFailed)
-            return ConsoleView::MsgBox(prompt, style, title);
-        std::fprintf(err_, "%.*s\n", static_cast<int>(prompt.size()), prompt.data());
-        openFailed = true;
-        EndProgram();
-        return vbOK;
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        const int answer = ConsoleView::MsgBoxInformative(prompt, informative, style, title);
+        if (prompt == kOpenFailed) {
+            openFailed = true;
+            EndProgram();
+        }
+        return answer;
+    }
+
+    void ShowStatus(std::string_view text, std::string_view) override {
+        if (text.empty() || !shown_.emplace(text).second)
+            return;
+        std::fprintf(err, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(err);
     }
 
   private:
-    std::FILE* err_;
+    std::set<std::string, std::less<>> shown_;
 };
 
 }  // namespace
 
-std::string ReadLine(const LivePass& pass, bool tsv, bool label) {
-    // The window's label of the frame (lblUnit), in the console's script.
-    const std::string words =
-        label && !pass.reading.empty() ? FrameLabel(pass.cells, LabelScript::Ascii) : "";
+std::string ReadLine(const LivePass& pass, bool tsv, const std::optional<std::string>& label) {
+    const std::string words = label && !pass.reading.empty() ? *label : "";
     if (tsv) {
         return pass.reading + "\t" + pass.corrected + "\t" + pass.display +
                (label ? "\t" + words : "") + "\n";
     }
     if (pass.reading.empty())
         return "DISCONNECTED\n";
-    // The display text is in the base unit: the unit without its prefix, and AC or DC.
-    const std::string units = frames::UnitText(pass.cells);
-    return pass.display + (units.empty() ? "" : " " + units) +
+    return pass.display + (pass.units.empty() ? "" : " " + pass.units) +
            (words.empty() ? "" : " (" + words + ")") + "\n";
 }
 
@@ -57,9 +64,24 @@ ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out
 void ReadPrinter::OnLivePass(const LivePass& pass) {
     if (form_.DisconnectRequested == 1)
         return;
-    const std::string line = ReadLine(pass, tsv_, label_);
+    // The window's label of the reading (lblUnit), in the console's script.
+    const std::string line =
+        ReadLine(pass, tsv_,
+                 label_ ? std::optional(form_.UnitLabel(LabelScript::Ascii)) : std::nullopt);
+    errno = 0;
     std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    if (std::fflush(out_) != 0 || std::ferror(out_)) {
+        writeError_ = errno != 0 ? errno : EIO;
+        form_.cmdDisconnect_Click();
+        return;
+    }
+    if (pass.reading.empty()) {
+        if (count_ > 0 && printed_ == 0) {
+            noFrame_ = true;
+            form_.cmdDisconnect_Click();
+        }
+        return;
+    }
     if (count_ > 0 && ++printed_ >= count_)
         form_.cmdDisconnect_Click();
 }
@@ -79,13 +101,25 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
         view.SetText("txtCookB", options.cookB);
     }
     form.Form_Load();
+    form.SetMeter(options.meter);
+    // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
+    form.meterReader.SetParityInByte(options.port.rfind("HID", 0) == 0);
 
     ReadPrinter printer(form, options.tsv, options.count, out, options.label);
     form.liveObserver = &printer;
     pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
 
     form.cmdConnect_Click();  // returns after DISCONNECT, or at once if the port did not open
-    return view.openFailed ? 1 : 0;
+    if (view.openFailed)
+        return kReadFailed;
+    if (printer.WriteError() == EPIPE)
+        return kReadDone;  // the reader of the pipe has all it wanted (| head -1)
+    if (printer.WriteError() != 0) {
+        std::fprintf(err, "tessaro-cli read: cannot write to standard output: %s\n",
+                     std::strerror(printer.WriteError()));
+        return kReadFailed;
+    }
+    return printer.NoFrame() ? kReadNoFrame : kReadDone;
 }
 
 }  // namespace tessaro

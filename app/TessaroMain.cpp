@@ -1,35 +1,74 @@
 // Tessaro, the window program: the main window on the KORDEL library bound at run time, with
 // its settings in the INI file beside the program.
+#include <cstdio>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
+#include "app/MeterOption.h"
+#include "app/PortOption.h"
+#include "app/WindowSignals.h"
 #include "form/ChartExport.h"
 #include "form/SeriesJournal.h"
+#include "gui/AppIcon.h"
 #include "gui/DesktopWorkbookViewer.h"
-#include "gui/EndOnSignals.h"
+#include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
+    std::string meter;
+    std::string port;  // --port: COM1 or COM2 chosen for this run
+    std::string device;
     const tessaro::cli::Command command{
         .program = "tessaro",
         .about =
             "Reads a hand-held multimeter over a serial port (through the KORDEL library) and\n"
             "shows, corrects, logs and exports its readings in a window.",
+        .options =
+            {
+                tessaro::MeterOption(meter),
+                {.name = "port",
+                 .values = {"COMn"},
+                 .help = "choose COM1 or COM2 in the window, or map COM1 to a device path\n"
+                         "such as /dev/ttyUSB0 for this run and choose it",
+                 .take = tessaro::PortOrDevice(port, device, '2')},
+            },
         .notes =
             "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
             "QT_SCALE_FACTOR, ...); the devices of COM1 and COM2 from KORDEL_COM1 and\n"
-            "KORDEL_COM2 or ~/.config/kordel/ports.conf.",
+            "KORDEL_COM2 or ~/.config/kordel/ports.conf, which Options > Ports... writes.\n"
+            "--meter chooses the meter over the one kept in the settings (Options > Meter);\n"
+            "closing the window keeps the meter then chosen.",
     };
     if (auto status = tessaro::cli::Parse(command, argc, argv))
         return *status;
+    if (!tessaro::MapPortToDevice(port, device)) {
+        std::fprintf(stderr, "tessaro: cannot map %s to %s: %s\n", port.c_str(), device.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
 
+    // After the command line, just before the window system is needed: without a display Qt
+    // would abort.
+    if (!tessaro::HasDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", tessaro::kNoDisplayMessage);
+        return 1;
+    }
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tessaro");
+    QApplication::setWindowIcon(tessaro::TessaroIcon());
+    // Ties the window to its menu entry (the task bar's icon under Wayland).
+    QGuiApplication::setDesktopFileName("org.example.tessaro");
 
     // A library that cannot be bound (at the first CONNECT) ends the program after this box.
     tessaro::KordelLibrary kordel([](const std::string& message) {
@@ -39,7 +78,7 @@ int main(int argc, char** argv) {
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
     // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
-    tessaro::EndOnSignals(app.form, app.window);
+    tessaro::EndWindowOnStopSignals(app.form, app.window);
     // Every series is journalled to its CSV file as it is logged.
     tessaro::SeriesJournals journals(tessaro::SeriesJournals::DefaultFolder());
     app.form.journals = &journals;
@@ -47,7 +86,12 @@ int main(int argc, char** argv) {
     tessaro::DesktopWorkbookViewer workbookViewer;
     tessaro::ChartExport chartExport(app.form, workbookViewer);
     app.Start();
+    // After the settings file's choice, which --port overrides for this run.
+    if (!port.empty() && !app.pump.Ending())
+        app.view.SetValue(port == "COM2" ? "optComport(1)" : "optComport(0)", 1);
     if (app.pump.Ending())
         return 0;
+    if (!meter.empty())
+        app.form.SetMeter(meter);
     return qt.exec();
 }

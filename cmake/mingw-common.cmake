@@ -11,6 +11,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config sees the target's packages only (Debian's mingw-w64 zlib, say), never the build
+# machine's, whose headers and libraries are Linux ones.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${mingw_prefix}/lib/pkgconfig:/usr/${mingw_prefix}/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 
 # Tests and the programs built with them run under wine, through scripts/wine-run.sh (ctest
 # puts it in front of them); scripts/test-windows.sh prepares the wine prefix and the ports.

@@ -1,4 +1,5 @@
-# Cross build of KORDEL.DLL for 32-bit Windows with Debian's mingw-w64 (package mingw-w64).
+# Cross build of KORDEL.DLL and tessaro-cli.exe for 32-bit Windows with Debian's mingw-w64
+# (package mingw-w64).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

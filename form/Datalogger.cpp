@@ -88,7 +88,7 @@ void TessaroForm::Datalogger() {
     }
     if (liveObserver != nullptr)
         liveObserver->OnSeriesStart();
-    std::string raw = reader.DecodeReading();
+    std::string raw = LiveReading();
     if (pump.Ending())
         return;
     DisplayUnit(raw);
@@ -103,28 +103,39 @@ void TessaroForm::Datalogger() {
                           : overload  ? SampleStatus::Overload
                                       : SampleStatus::Ok;
 
+    SeriesHasValue = false;
     for (std::int64_t i = 1; i <= N; ++i) {
         SampleTime = Single(static_cast<double>(T) / 1000);
         const std::string stamp = NumberText(SampleTime);
-        AppendLoggedLine(LoggedData, stamp, y);
+        // A sample without a frame (the meter silent, the cable pulled) logs no value: nothing
+        // the meter did not send enters the series, its statistics or its copies; the journal
+        // marks the sample, and the series' time goes on.
+        const bool frame = !raw.empty();
+        if (frame)
+            AppendLoggedLine(LoggedData, stamp, y);
         if (journal) {
-            const std::string unit =
-                raw.empty() ? std::string() : frames::UnitText(reader.FrameBytes);
+            const std::string unit = frame ? ReadingUnits() : std::string();
             const bool wasOn = journal->On();
-            if (!journal->Append({std::chrono::system_clock::now(), stamp, y, raw, unit, status}) &&
+            if (!journal->Append(
+                    {std::chrono::system_clock::now(), stamp, frame ? y : "", raw, unit, status}) &&
                 wasOn)
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
-        LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
-        if (liveObserver != nullptr)
-            liveObserver->OnSample(
-                {static_cast<int>(i), SampleTime, y, raw, reader.FrameBytes, overload});
+        if (frame) {
+            LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+            if (liveObserver != nullptr)
+                liveObserver->OnSample(
+                    {static_cast<int>(i), SampleTime, y, raw, reader.FrameBytes, overload});
+        } else {
+            view.SetText("lbli", "i =" + NumberText(static_cast<int>(i)));
+            view.SetText("lblt", "t/s =" + NumberText(SampleTime));
+        }
 
         kordel.TIMEINIT();
         std::int32_t E = 0;
         std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            raw = reader.DecodeReading();
+            raw = LiveReading();
             if (pump.Ending())
                 return;
             y = raw;
@@ -177,7 +188,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lbly", "y =" + y);
     const double dy = v - PreviousY;
     view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));
-    if (i == 1) {
+    if (i == 1 || !SeriesHasValue) {
         MinY = MaxY = Single(v);
     } else {
         if (v > static_cast<double>(MaxY))
@@ -188,6 +199,7 @@ void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     view.SetText("lblMax", "MAX =" + NumberText(MaxY));
     view.SetText("lblMin", "MIN =" + NumberText(MinY));
     PreviousY = v;
+    SeriesHasValue = true;
 }
 
 }  // namespace tessaro

@@ -6,11 +6,18 @@
 namespace tessaro {
 
 void TessaroForm::DisplayUnit(const std::string& reading) {
-    view.SetText("lblUnit", reading.empty() ? std::string()
-                                            : FrameLabel(reader.FrameBytes, LabelScript::Unicode));
+    view.SetText("lblUnit", reading.empty() ? std::string() : UnitLabel(LabelScript::Unicode));
+}
+
+std::string TessaroForm::UnitLabel(LabelScript script) const {
+    if (meterReader.Meter() != nullptr)
+        return ReadingLabel(meterReader.LastReading, script);
+    return FrameLabel(reader.FrameBytes, script);
 }
 
 bool TessaroForm::FrameShowsOverload() const {
+    if (meterReader.Meter() != nullptr)
+        return meterReader.LastReading.state == protocols::ReadingState::Overload;
     return protocols::Lcd14::LitSymbols(reader.FrameBytes).overload;
 }
 

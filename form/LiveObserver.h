@@ -14,7 +14,11 @@ struct LivePass {
     const std::string& reading;    // as DecodeReading returned it: empty when no frame came
     const std::string& corrected;  // after Cook
     const std::string& display;    // the text DisplayValue set on lblValue
-    const frames::Cells& cells;    // the frame the reading was decoded from (unit, AC/DC)
+    const frames::Cells& cells;    // today's meter: the frame the reading was decoded from
+    // The unit and AC/DC annunciators of the reading's frame ("V DC"; frames::UnitText of the
+    // cells for today's meter, UnitText of the reading for another meter); meaningless without
+    // a reading.
+    const std::string& units;
 };
 
 // One sample of a series, as the data logger logged it.

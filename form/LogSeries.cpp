@@ -1,9 +1,13 @@
 #include "form/LogSeries.h"
 
+#include <optional>
+
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "form/NamedPortKordel.h"
+#include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
 #include "logger/TextRoutines.h"
 
@@ -18,8 +22,8 @@ constexpr std::string_view kOpenFailed = "Could not open COM port!";
 // shows its index (right after the line was appended), and message boxes are answered here.
 class LogView : public FormView {
   public:
-    LogView(FormView& base, const LogOptions& options, std::FILE* out)
-        : base_(base), options_(options), out_(out) {}
+    LogView(FormView& base, const LogOptions& options, std::FILE* out, std::FILE* err)
+        : base_(base), options_(options), out_(out), err_(err) {}
 
     TessaroForm* form = nullptr;
     bool failed = false;
@@ -43,17 +47,29 @@ class LogView : public FormView {
             return vbNo;
         }
         const int answer = base_.MsgBox(prompt, style, title);
-        if (prompt == kOpenFailed) {
-            failed = true;
-            abort = true;  // nothing to log on a port that is not open
-        } else if ((style & vbCritical) != 0) {
+        if ((style & vbCritical) != 0) {
             failed = true;
             form->DisconnectRequested = 1;
         }
         return answer;
     }
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        const int answer = base_.MsgBoxInformative(prompt, informative, style, title);
+        if (prompt == kOpenFailed) {
+            failed = true;
+            abort = true;  // nothing to log on a port that is not open
+        }
+        return answer;
+    }
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override { base_.EndProgram(); }
+    void ShowStatus(std::string_view text, std::string_view) override {
+        if (text.empty() || !statuses_.emplace(text).second)
+            return;
+        std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fflush(err_);
+    }
 
   private:
     void PrintNewLines() {
@@ -66,6 +82,8 @@ class LogView : public FormView {
             lines = StringLIB1::ReplaceAll(lines, ".", ",");
         if (!options_.crlf)
             lines = StringLIB1::ReplaceAll(lines, "\r\n", "\n");
+        if (options_.csv == "-")
+            return;  // standard output carries the CSV
         std::fwrite(lines.data(), 1, lines.size(), out_);
         std::fflush(out_);
     }
@@ -73,7 +91,9 @@ class LogView : public FormView {
     FormView& base_;
     const LogOptions& options_;
     std::FILE* out_;
+    std::FILE* err_;
     std::size_t printed_ = 0;
+    std::set<std::string, std::less<>> statuses_;
 };
 
 // The console's pump; a SIGINT seen after any pump acts like STOP. It also ends the live loop
@@ -113,11 +133,17 @@ class LogPump : public EventPump {
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted) {
-    LogView logView(view, options, out);
+    LogView logView(view, options, out, err);
     LogPump logPump(pump, logView, std::move(interrupted));
     NamedPortKordel logKordel(kordel, options.port);
     TessaroForm form(logView, logPump, logKordel, clipboard);
     logView.form = &form;
+    form.SetMeter(options.meter);
+    std::optional<SeriesJournals> csv;
+    if (!options.csv.empty()) {
+        csv.emplace(SeriesJournals::ToFile(options.csv));
+        form.journals = &*csv;
+    }
 
     // The DATA INFO captions as the window shows them before any series.
     for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
@@ -144,7 +170,10 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
         const std::string caption = logView.Text(label);
         std::fprintf(err, "%s\n", caption.c_str());
     }
-    return logView.failed ? 1 : 0;
+    // A CSV that could not be written all through fails the command (the reason went to err
+    // as the window's status bar would show it).
+    const bool csvLost = csv && csv->Last() && !csv->Last()->On();
+    return logView.failed || csvLost ? 1 : 0;
 }
 
 }  // namespace tessaro

@@ -23,6 +23,8 @@ class NamedPortKordel : public KordelFunctions {
     void CLOSECOM() override { base_.CLOSECOM(); }
     void TIMEINIT() override { base_.TIMEINIT(); }
     std::int32_t TIMEREAD() override { return base_.TIMEREAD(); }
+    std::string LastErrorText() override { return base_.LastErrorText(); }
+    int SENDSTRING(const std::string& text) override { return base_.SENDSTRING(text); }
 
   private:
     KordelFunctions& base_;

@@ -8,6 +8,7 @@
 
 #include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
+#include "form/platform/JournalFile.h"
 
 namespace tessaro {
 
@@ -28,13 +29,13 @@ bool TessaroForm::WriteSeriesCsv(const std::filesystem::path& file, std::string&
     }
     std::filesystem::path temporary = file;
     temporary += ".tmp" + std::to_string(::getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    std::FILE* out = platform::OpenStream(temporary, "wb");
     if (out == nullptr) {
         why = file.string() + " cannot be written: " + std::strerror(errno);
         return false;
     }
     bool ok = WriteSeriesCsv(out, why);
-    if (ok && (::fsync(::fileno(out)) != 0 && errno != EINVAL)) {
+    if (ok && (platform::SyncAll(::fileno(out)) != 0 && errno != EINVAL)) {
         why = file.string() + " cannot be written: " + std::strerror(errno);
         ok = false;
     }

@@ -1,15 +1,13 @@
 #include "form/SeriesJournal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <system_error>
+
+#include "form/platform/JournalFile.h"
 
 namespace tessaro {
 
@@ -56,11 +54,10 @@ void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
         millis += 1000;
         --seconds;
     }
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const platform::LocalTime local = platform::LocalTimeAt(seconds);
     char text[64];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local.fields);
+    const long offset = local.utcOffsetMinutes;  // minutes east of UTC
     const long size = std::abs(offset);
     n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, ".%03ld%c%02ld:%02ld",
                                                 millis, offset < 0 ? '-' : '+', size / 60,
@@ -70,10 +67,9 @@ void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
 
 std::string StartName(std::chrono::system_clock::time_point start) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(start);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const platform::LocalTime local = platform::LocalTimeAt(seconds);
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local.fields);
     return stamp;
 }
 
@@ -109,7 +105,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(
     for (int n = 1; n < 1000; ++n) {
         const std::string name = n == 1 ? stem + ".csv" : stem + "-" + std::to_string(n) + ".csv";
         const fs::path file = folder / name;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = platform::CreateNewFile(file);
         if (fd >= 0) {
             journal->fd_ = fd;
             journal->file_ = file;
@@ -134,7 +130,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(
 std::unique_ptr<SeriesJournal> SeriesJournal::InFile(const fs::path& file) {
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
     journal->name_ = file.filename().string();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = platform::CreateOrEmptyFile(file);
     if (fd < 0) {
         journal->GoOff("the file " + file.string() + " cannot be written: " + Errno(errno));
         journal->WriteLine(std::string(kHeader) + "\r\n");
@@ -150,6 +146,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::OnDescriptor(int fd, std::string n
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
     journal->fd_ = fd;
     journal->ownsFd_ = false;
+    journal->file_ = name;
     journal->name_ = std::move(name);
     journal->WriteLine(std::string(kHeader) + "\r\n");
     return journal;
@@ -161,7 +158,7 @@ SeriesJournal::~SeriesJournal() {
 
 void SeriesJournal::Close() {
     if (fd_ >= 0 && ownsFd_)
-        ::close(fd_);
+        platform::CloseFile(fd_);
     fd_ = -1;
 }
 
@@ -181,7 +178,7 @@ void SeriesJournal::WriteLine(const std::string& line) {
     }
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        const std::ptrdiff_t n = platform::WriteSome(fd_, line.data() + done, line.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -189,8 +186,8 @@ void SeriesJournal::WriteLine(const std::string& line) {
         if (n < 0 && errno == EINTR)
             continue;
         const int error = n < 0 ? errno : ENOSPC;
-        if (done > 0 && ownsFd_ && ::ftruncate(fd_, static_cast<off_t>(written_)) == 0)
-            ::lseek(fd_, static_cast<off_t>(written_), SEEK_SET);
+        if (done > 0 && ownsFd_)
+            platform::TruncateTo(fd_, written_);
         GoOff("the file " + file_.string() + " cannot be written: " + Errno(error));
         memory_ += line;
         return;
@@ -226,7 +223,7 @@ void SeriesJournal::SyncIfDue() {
     if (syncs_ > 0 && now - lastSync_ < std::chrono::seconds(1))
         return;
     // A descriptor that is no file (a pipe, a terminal) has nothing to flush.
-    ::fdatasync(fd_);
+    platform::SyncData(fd_);
     dirty_ = false;
     lastSync_ = now;
     ++syncs_;
@@ -242,7 +239,7 @@ void SeriesJournal::Complete(std::chrono::system_clock::time_point end) {
     line_.append("\r\n");
     WriteLine(line_);
     if (fd_ >= 0) {
-        ::fdatasync(fd_);
+        platform::SyncData(fd_);
         ++syncs_;
     }
     completed_ = true;
@@ -251,7 +248,7 @@ void SeriesJournal::Complete(std::chrono::system_clock::time_point end) {
 
 bool SeriesJournal::WriteCsv(std::FILE* out, std::string& why) const {
     if (!file_.empty() && written_ > 0) {
-        std::FILE* in = std::fopen(file_.c_str(), "rb");
+        std::FILE* in = platform::OpenStream(file_, "rb");
         if (in == nullptr) {
             why = "the journal " + file_.string() + " cannot be read: " + Errno(errno);
             return false;
@@ -320,10 +317,12 @@ std::shared_ptr<SeriesJournal> SeriesJournals::Begin(std::chrono::system_clock::
     if (singleFile_.empty()) {
         journal = SeriesJournal::InFolder(folder_, start);
     } else if (singleFile_ == "-") {
-        journal = SeriesJournal::OnDescriptor(STDOUT_FILENO, "standard output");
+        journal = SeriesJournal::OnDescriptor(platform::StandardOutput(), "standard output");
     } else {
         journal = SeriesJournal::InFile(singleFile_);
     }
+    if (steady_)
+        journal->SetSteadyClock(steady_);
     std::erase_if(open_, [](const auto& weak) {
         auto j = weak.lock();
         return !j || j->Completed();
@@ -362,7 +361,7 @@ std::vector<fs::path> SeriesJournals::Incomplete() const {
 }
 
 bool IsCompleteJournal(const fs::path& file) {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::FILE* in = platform::OpenStream(file, "rb");
     if (in == nullptr)
         return false;
     char tail[512];

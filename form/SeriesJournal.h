@@ -151,11 +151,15 @@ class SeriesJournals {
     // journals of this run.
     std::vector<std::filesystem::path> Incomplete() const;
 
+    // For tests and benchmarks: the clock of the once-a-second flush of every later journal.
+    void SetSteadyClock(SeriesJournal::SteadyClock clock) { steady_ = std::move(clock); }
+
   private:
     std::filesystem::path folder_;
     std::filesystem::path singleFile_;  // ToFile: every series goes here
     std::vector<std::weak_ptr<SeriesJournal>> open_;
     std::shared_ptr<SeriesJournal> last_;
+    SeriesJournal::SteadyClock steady_;
 };
 
 // Whether the CSV file's last line is a journal's complete line.

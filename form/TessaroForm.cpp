@@ -7,9 +7,10 @@
 
 #include "form/ControlOrder.h"
 #include "form/SeriesJournal.h"
-#include "logger/FormSettings.h"
+#include "logger/SettingsKeeper.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -17,6 +18,11 @@ namespace {
 
 constexpr Rgb kConnected{0, 128, 0};
 constexpr Rgb kNotConnected{192, 0, 0};
+
+// The settings key of the chosen meter, beside the controls' numbered keys.
+constexpr std::string_view kMeterKey = "Meter";
+// Today's meter's line: 2400 baud, no parity, 8 data bits, 1 stop bit.
+constexpr std::string_view kDefaultModeText = "2400,N,8,1";
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -29,11 +35,21 @@ void ShowConnection(FormView& view, bool connected) {
 
 TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& kordel,
                          Clipboard& clipboard)
-    : view(view), pump(pump), kordel(kordel), clipboard(clipboard), reader(kordel, pump, view) {}
+    : view(view),
+      pump(pump),
+      kordel(kordel),
+      clipboard(clipboard),
+      reader(kordel, pump, view),
+      meterReader(kordel, pump, view) {}
 
 void TessaroForm::Form_Load() {
-    if (settings != nullptr)
+    if (settings != nullptr) {
         settings->LoadFormSettings(view, frmTessaroControls());
+        // A file without the key (written before meters could be chosen), or with a name this
+        // program does not know, keeps today's meter.
+        if (auto meter = settings->FindNamedSetting(frmTessaroControls(), kMeterKey))
+            SetMeter(*meter);
+    }
     CheckCooked();
     ReportIncompleteJournals();
 }
@@ -61,6 +77,14 @@ void TessaroForm::ReportIncompleteJournals() {
                     folder);
 }
 
+bool TessaroForm::SetMeter(std::string_view name) {
+    auto meter = protocols::MakeProtocol(name);
+    if (!meter)
+        return false;
+    Meter = std::string(meter->Name());
+    return true;
+}
+
 void TessaroForm::Form_Unload(int& Cancel) {
     (void)Cancel;  // unloading always goes on
     Unload(true);
@@ -74,8 +98,10 @@ void TessaroForm::Unload(bool ask) {
     // The program is already ending (Exit, then the window's own close): nothing more to do.
     if (pump.Ending())
         return;
-    if (settings != nullptr)
-        settings->SaveFormSettings(view, frmTessaroControls());
+    if (settings != nullptr) {
+        const NamedSetting named[] = {{kMeterKey, Meter, protocols::kDefaultMeter}};
+        settings->SaveFormSettings(view, frmTessaroControls(), named);
+    }
     // A series that runs ends here: its journal gets its complete line before anything is asked.
     if (journals != nullptr)
         journals->CompleteAll();
@@ -116,13 +142,16 @@ void TessaroForm::mnuAbout_Click() {
 void TessaroForm::cmdConnect_Click() {
     DisconnectRequested = 0;
     const std::string settingsText =
-        view.Value("optComport(0)") != 0 ? "COM1:2400,N,8,1" : "COM2:2400,N,8,1";
+        (view.Value("optComport(0)") != 0 ? "COM1:" : "COM2:") + ChooseMeter();
     const bool opened = kordel.OPENCOM(settingsText) != 0;
     if (!opened) {
-        view.MsgBox("Could not open COM port!", vbOKOnly);
+        livePort.Closed();
+        // The library's reason (not found, busy, permission denied, ...) below the message.
+        view.MsgBoxInformative("Could not open COM port!", kordel.LastErrorText(), vbOKOnly);
         if (pump.Ending())
             return;
     } else {
+        livePort.Opened(settingsText);
         ShowConnection(view, true);
     }
     if (liveObserver != nullptr)
@@ -132,9 +161,24 @@ void TessaroForm::cmdConnect_Click() {
 
 void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
+    meterReader.StopReading();
     DisconnectRequested = 1;
+    livePort.Closed();
     reader.ClosePort();
     ShowConnection(view, false);
+}
+
+std::string TessaroForm::LiveReading() {
+    std::string r;
+    if (!livePort.Away() || livePort.Reopen(kordel, pump)) {
+        r = DecodeReading();
+        if (r.empty() && !pump.Ending())
+            livePort.CheckGone(kordel);
+    }
+    if (pump.Ending())
+        return {};
+    DisplayStatusInfo(r);
+    return r;
 }
 
 void TessaroForm::MultimeterDisplay() {
@@ -142,18 +186,20 @@ void TessaroForm::MultimeterDisplay() {
         pump.DoEvents();
         if (pump.Ending())
             return;
-        std::string r = reader.DecodeReading();
+        // The reading, with the status set from it. A pass on a port that is not open takes no
+        // time of its own; it does not spin, as the frame read waits for window events after
+        // every read that failed at once.
+        std::string r = LiveReading();
         if (pump.Ending())
             return;
-        // A pass on a port that is not open takes no time of its own; it does not spin, as
-        // the frame read waits for window events after every read that failed at once.
-        DisplayStatusInfo(r);
         const std::string reading = r;
         Cook(r);
         const std::string shown = DisplayValue(r);
         DisplayUnit(reading);
-        if (liveObserver != nullptr)
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes});
+        if (liveObserver != nullptr) {
+            const std::string units = ReadingUnits();
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units});
+        }
         if (LoggerArmed == 1) {
             Datalogger();
             if (pump.Ending())
@@ -164,6 +210,46 @@ void TessaroForm::MultimeterDisplay() {
 
 void TessaroForm::DisplayStatusInfo(const std::string& reading) {
     ShowConnection(view, !reading.empty());
+}
+
+std::string TessaroForm::ChooseMeter() {
+    if (Meter != protocols::kDefaultMeter && meterReader.Choose(Meter))
+        return meterReader.Meter()->Settings().ModeText();
+    meterReader.Clear();
+    return std::string(kDefaultModeText);
+}
+
+std::string_view TessaroForm::ConnectedMeter() const {
+    const auto* meter = meterReader.Meter();
+    return meter != nullptr ? meter->Name() : protocols::kDefaultMeter;
+}
+
+std::string TessaroForm::ReadingUnits() const {
+    if (meterReader.Meter() != nullptr)
+        return UnitText(meterReader.LastReading);
+    return frames::UnitText(reader.FrameBytes);
+}
+
+std::string TessaroForm::DecodeReading() {
+    std::string r;
+    bool noValidFrame = false;
+    if (meterReader.Meter() != nullptr) {
+        r = meterReader.DecodeReading();
+        noValidFrame = meterReader.NoValidFrame;
+    } else {
+        r = reader.DecodeReading();
+        noValidFrame = reader.NoValidFrame;
+    }
+    if (pump.Ending())
+        return r;
+    std::string status;
+    if (r.empty() && noValidFrame)
+        status = "no valid frame for meter " + std::string(ConnectedMeter());
+    if (status != status_) {
+        status_ = status;
+        view.ShowStatus(status_);
+    }
+    return r;
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {

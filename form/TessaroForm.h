@@ -8,16 +8,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "form/LiveObserver.h"
+#include "reader/DisplayLabel.h"
+#include "form/LivePort.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
+#include "reader/MeterReader.h"
 
 namespace tessaro {
 
-class IniWizard;      // logger/FormSettings.h
-class mExcel;         // logger/WorkbookSteps.h
-class SeriesJournal;  // form/SeriesJournal.h
+class FormSettingsKeeper;  // logger/SettingsKeeper.h
+class mExcel;              // logger/WorkbookSteps.h
+class SeriesJournal;       // form/SeriesJournal.h
 class SeriesJournals;
 
 class TessaroForm {
@@ -30,7 +34,7 @@ class TessaroForm {
     Clipboard& clipboard;
     // Optional collaborators; without them the settings are not kept, F6 does nothing and no
     // series is journalled.
-    IniWizard* settings = nullptr;
+    FormSettingsKeeper* settings = nullptr;
     mExcel* excel = nullptr;
     SeriesJournals* journals = nullptr;
     // The chart export's workbook write while it runs in the background (one at a time).
@@ -38,7 +42,19 @@ class TessaroForm {
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
 
-    mTessaro reader;  // module mTessaro
+    mTessaro reader;  // module mTessaro: today's meter
+    // The reader of any other meter (reader/protocols/), chosen at CONNECT.
+    MeterReader meterReader;
+    // The port CONNECT opened, reopened by the live loop when its device comes back.
+    LivePort livePort;
+
+    // The meter the next CONNECT reads, by its name in protocols::Meters(); today's meter
+    // ("lcd14") unless the settings, the command line or Options > Meter chose another. Kept in
+    // the settings file as the key Meter of the window's section.
+    std::string Meter = "lcd14";
+    // Sets Meter to the meter of that name (or alias); false, Meter unchanged, for an unknown
+    // name. A running live loop keeps the meter it was connected with.
+    bool SetMeter(std::string_view name);
 
     // Form-level fields.
     std::uint8_t DisconnectRequested = 0;
@@ -50,6 +66,9 @@ class TessaroForm {
     // The value of the previous sample, in the precision of the values it is compared with, so
     // that a steady reading changes by exactly 0.
     double PreviousY = 0;
+    // Whether the running series has logged a value yet (samples without a frame log none), so
+    // that MIN and MAX start from the series' first value.
+    bool SeriesHasValue = false;
     float CookA = 1;
     float CookB = 0;
 
@@ -64,7 +83,17 @@ class TessaroForm {
     void mnuAbout_Click();
     void mnuExit_Click();
     void MultimeterDisplay();
+    // The next reading of the live port, with the connection status set from it: the live loop
+    // and the data logger's waits read through it. When the device went away, the port is
+    // closed and every call waits about a second for it (trying to reopen it every half
+    // second) and gives the empty reading until it is back.
+    std::string LiveReading();
     void DisplayStatusInfo(const std::string& reading);
+    // The reading text of the meter connected to: mTessaro's DecodeReading for today's meter,
+    // the meter reader's for another. When bytes came but no valid frame, the view's status
+    // says so ("no valid frame for meter fs9922"); the status is cleared by the next pass with
+    // a frame or without any bytes.
+    std::string DecodeReading();
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);
     // The unit and mode label under the display (lblUnit) for the frame a reading text came
@@ -74,6 +103,8 @@ class TessaroForm {
     // Whether the last frame's display shows an overload: a digit shows the L of OL (its
     // reading then reads 0).
     bool FrameShowsOverload() const;
+    // The label of the last reading (today's meter: its frame; another meter: its reading).
+    std::string UnitLabel(LabelScript script) const;
 
     // Linear value correction (form/Cook.cpp).
     void CheckCooked();
@@ -112,6 +143,14 @@ class TessaroForm {
     void Unload(bool ask);
     void ReportJournal(const SeriesJournal& journal);
     void ReportIncompleteJournals();
+    // Prepares the reader of Meter for a new open of the port (a fresh frame sync) and returns
+    // the mode text to open it with: "2400,N,8,1" for today's meter.
+    std::string ChooseMeter();
+    // The name of the meter being read, and the unit text of its last reading for LivePass.
+    std::string_view ConnectedMeter() const;
+    std::string ReadingUnits() const;
+
+    std::string status_;  // what ShowStatus was last told
 };
 
 }  // namespace tessaro

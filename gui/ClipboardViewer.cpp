@@ -12,7 +12,7 @@ constexpr int Twips(int twips) {
 }
 }  // namespace
 
-frmClipboard::frmClipboard() : txtClipboard(new QPlainTextEdit(this)) {
+frmClipboard::frmClipboard() : txtClipboard(new ClipboardTextView(this)) {
     setObjectName("frmClipboard");
     setWindowTitle("View Clipboard");
     setBackgroundRole(QPalette::Window);  // the system window colour
@@ -22,7 +22,6 @@ frmClipboard::frmClipboard() : txtClipboard(new QPlainTextEdit(this)) {
     txtClipboard->setObjectName("txtClipboard");
     txtClipboard->setGeometry(0, 0, Twips(4455), Twips(6495));
     // Multi-line with both scroll bars: long lines scroll instead of wrapping.
-    txtClipboard->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtClipboard->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtClipboard->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }

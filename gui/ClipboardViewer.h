@@ -1,11 +1,13 @@
 // The clipboard viewer: a second top-level window (no owner, not modal) with one multi-line
-// text box. It has no code of its own: it does not resize its text box, and nothing in it
-// writes back to the clipboard.
+// text box (read-only, both scroll bars, no wrapping, fast for a text of any length). It has no
+// code of its own: it does not resize its text box, and nothing in it writes back to the
+// clipboard.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QWidget>
 #include <string_view>
+
+#include "gui/ClipboardTextView.h"
 
 namespace tessaro {
 
@@ -17,7 +19,7 @@ class frmClipboard : public QWidget {
     // front, then sets the text box to the clipboard's current text.
     void ShowText(std::string_view text);
 
-    QPlainTextEdit* txtClipboard;
+    ClipboardTextView* txtClipboard;
 };
 
 }  // namespace tessaro

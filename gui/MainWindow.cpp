@@ -1,17 +1,24 @@
 #include "gui/MainWindow.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPalette>
+#include <QShortcut>
+#include <algorithm>
 #include <QStatusBar>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "form/TessaroForm.h"
+#include "gui/AppIcon.h"
 #include "gui/GlyphCacheLabel.h"
+#include "gui/PortsDialog.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -199,20 +206,96 @@ frmTessaro::frmTessaro() {
         MakeItem(mnuOptions, "mnuDecSeparatorIsComma", "Decimal point = comma");
     mnuDecSeparatorIsComma->setCheckable(true);
     mnuAbout = MakeItem(mnuOptions, "mnuAbout", "About...");
+    // The meter and the ports after the designed items, so that those keep their places.
+    mnuOptions->addSeparator();
+    mnuMeter = mnuOptions->addMenu("Meter");
+    mnuMeter->setObjectName("mnuMeter");
+    auto* meters = new QActionGroup(mnuMeter);
+    meters->setExclusive(true);
+    for (const auto& meter : protocols::Meters()) {
+        const QString name = QString::fromUtf8(meter.name.data(), qsizetype(meter.name.size()));
+        QAction* item = mnuMeter->addAction(
+            name + " - " +
+            QString::fromUtf8(meter.description.data(), qsizetype(meter.description.size())));
+        item->setObjectName("mnuMeter_" + name);
+        item->setData(name);
+        item->setCheckable(true);
+        item->setMenuRole(QAction::NoRole);
+        item->setChecked(meter.name == protocols::kDefaultMeter);
+        meters->addAction(item);
+        mnuMeterItems.push_back(item);
+    }
+    mnuPorts = MakeItem(mnuOptions, "mnuPorts", "Ports...");
+    connect(mnuPorts, &QAction::triggered, this, [this] { ShowPortsDialog(); });
     // After the designed menus, so that they keep their places.
     mnuView = bar->addMenu("View");
     mnuView->setObjectName("mnuView");
     mnuGraph = MakeItem(mnuView, "mnuGraph", "Graph", (Qt::CTRL | Qt::Key_G).toCombined());
 
+    // Alt and a menu's first letter opens it. The designed captions stand as they are, with no
+    // '&' (programs and tests read them back as text), so the keys are shortcuts of their own;
+    // inside an open menu the arrow keys and Enter choose.
+    for (QMenu* menu : {mnuFile, mnuCopy, mnuSpecial, mnuOptions, mnuView}) {
+        const QKeySequence key(QStringLiteral("Alt+") + menu->title().front());
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [bar, menu] { bar->setActiveAction(menu->menuAction()); });
+    }
+
+    // Tab goes through the frames as they are laid out: CONNECTION from top to bottom, then
+    // DATA LOGGER's fields, its buttons, and the correction.
+    QWidget* tabOrder[] = {cmdConnect, cmdDisconnect, optComport[0], optComport[1],
+                           txtLink,    txtInterval,   txttmax,       cmdStart,
+                           cmdStop,    chkCook,       txtCookA,      txtCookB};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    setWindowIcon(TessaroIcon());
+
+    // The designed size is the default and the least; a larger window gives the room to the
+    // display (Frame1 and lblValue grow), while CONNECTION keeps to the right edge and the
+    // logger's frames to the bottom, DATA LOGGER as wide as the window.
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblValue)})
+        stretch_.push_back({w, w->geometry(), Grow::Width | Grow::Height});
+    stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
+    stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
+    stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
     // Messages of the series journal and the chart export (QtFormView::ShowStatus).
     statusBar()->setObjectName("statusBar");
     statusBar()->setSizeGripEnabled(false);
 
-    client->setFixedSize(Twips(kOuterWidth), Twips(kClientHeight));
-    setFixedSize(sizeHint());
+    designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
+    client->setMinimumSize(designedClient_);
+    client->installEventFilter(this);
+    setMinimumSize(sizeHint());
+    resize(sizeHint());
 
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->installNativeEventFilter(&destroyedFilter_);
+}
+
+bool frmTessaro::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == centralWidget()) {
+        const QSize size = centralWidget()->size();
+        const int dx = std::max(0, size.width() - designedClient_.width());
+        const int dy = std::max(0, size.height() - designedClient_.height());
+        for (const Stretch& s : stretch_) {
+            QRect r = s.designed;
+            if (s.grow & Grow::Right)
+                r.translate(dx, 0);
+            if (s.grow & Grow::Down)
+                r.translate(0, dy);
+            if (s.grow & Grow::Width)
+                r.setWidth(r.width() + dx);
+            if (s.grow & Grow::Height)
+                r.setHeight(r.height() + dy);
+            // A label kept at a fixed size (a new text lays out nothing) gets its new size.
+            if (s.widget->minimumSize() == s.widget->maximumSize())
+                s.widget->setFixedSize(r.size());
+            s.widget->setGeometry(r);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 frmTessaro::~frmTessaro() {
@@ -247,6 +330,35 @@ void frmTessaro::Bind(TessaroForm& form) {
         f->mnuDecSeparatorIsComma_Click();
     });
     connect(mnuAbout, &QAction::triggered, this, [f] { f->mnuAbout_Click(); });
+    // The meter is the form's: chosen here, restored from the settings or the command line
+    // there; the check mark shows the form's choice whenever the menu opens.
+    for (QAction* item : mnuMeterItems) {
+        connect(item, &QAction::triggered, this,
+                [f, item] { f->SetMeter(item->data().toString().toStdString()); });
+    }
+    connect(mnuMeter, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+    connect(mnuOptions, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
+}
+
+void frmTessaro::ShowMeterChoice() {
+    if (form_ == nullptr)
+        return;
+    const QString chosen = QString::fromStdString(form_->Meter);
+    for (QAction* item : mnuMeterItems)
+        item->setChecked(item->data().toString() == chosen);
+}
+
+void frmTessaro::ShowPortsDialog() {
+    // One at a time: an open one comes to the front. A new one lists the ports as they are
+    // now, and goes when it is closed.
+    if (auto* open = findChild<PortsDialog*>("PortsDialog", Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new PortsDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void frmTessaro::closeEvent(QCloseEvent* event) {

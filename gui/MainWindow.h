@@ -12,7 +12,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QSize>
 #include <array>
+#include <vector>
 
 namespace tessaro {
 
@@ -51,6 +54,8 @@ class frmTessaro : public QMainWindow {
     void Bind(TessaroForm& form);
     // Set once the program is ending: closing the window then only closes it.
     void SetEnding() { ending_ = true; }
+    // Checks the item of Options > Meter that names the form's meter.
+    void ShowMeterChoice();
 
     QGroupBox* Frame1;
     QLabel* lblValue;
@@ -93,14 +98,34 @@ class frmTessaro : public QMainWindow {
     QAction* mnuCreateEXCELdiagram;
     QMenu* mnuOptions;
     QAction* mnuDecSeparatorIsComma;
+    // Options > Meter: one check item per meter the program reads (protocols::Meters()), the
+    // one the next CONNECT reads checked.
+    QMenu* mnuMeter;
+    std::vector<QAction*> mnuMeterItems;
+    QAction* mnuPorts;  // Options > Ports...: which devices COM1 and COM2 are (PortsDialog)
     QAction* mnuAbout;
     QMenu* mnuView;
     QAction* mnuGraph;  // the live graph (gui/LiveViews.h)
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Lays the controls out again when the client area is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ShowPortsDialog();
+
+    // How a control follows a client area larger than designed: by the extra width (dx) and
+    // height (dy) it grows or moves.
+    enum Grow { Width = 1, Height = 2, Right = 4, Down = 8 };
+    struct Stretch {
+        QWidget* widget;
+        QRect designed;
+        int grow;
+    };
+    std::vector<Stretch> stretch_;
+    QSize designedClient_;
+
     TessaroForm* form_ = nullptr;
     bool ending_ = false;
     WindowDestroyedFilter destroyedFilter_{*this};

@@ -30,6 +30,8 @@ class PacedKordel : public KordelFunctions {
     void CLOSECOM() override;
     void TIMEINIT() override { kordel_.TIMEINIT(); }
     std::int32_t TIMEREAD() override { return kordel_.TIMEREAD(); }
+    std::string LastErrorText() override { return kordel_.LastErrorText(); }
+    int SENDSTRING(const std::string& text) override { return kordel_.SENDSTRING(text); }
 
     // The wait before the read after one that waited: the time of this many bytes, plus 1 ms.
     static constexpr int kGatherBytes = 13;

@@ -185,6 +185,11 @@ void QtFormView::SetForeColor(std::string_view control, Rgb colour) {
 }
 
 int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view title) {
+    return MsgBoxInformative(prompt, {}, style, title);
+}
+
+int QtFormView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                                  std::string_view title) {
     const bool yesNo = (style & vbYesNo) == vbYesNo;
     if (pump_.Ending())
         return yesNo ? vbNo : vbOK;
@@ -199,6 +204,8 @@ int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view titl
     QMessageBox box(icon, title.empty() ? QString("Tessaro") : ToQString(title), text,
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, &window_);
     box.setObjectName("MsgBox");
+    if (!informative.empty())
+        box.setInformativeText(ToQString(informative));
     const int pressed = box.exec();
     if (yesNo)
         return pressed == QMessageBox::Yes ? vbYes : vbNo;

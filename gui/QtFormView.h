@@ -29,6 +29,8 @@ class QtFormView : public FormView {
     void SetValue(std::string_view control, int value) override;
     void SetForeColor(std::string_view control, Rgb colour) override;
     int MsgBox(std::string_view prompt, int style, std::string_view title) override;
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override;
     void ShowClipboardViewer(std::string_view text) override;
     void EndProgram() override;
     // The message goes to the status bar, with a link that opens `folder` when one is given.

@@ -2,7 +2,7 @@
 
 namespace tessaro {
 
-TessaroApp::TessaroApp(KordelFunctions& library, IniWizard* settings)
+TessaroApp::TessaroApp(KordelFunctions& library, FormSettingsKeeper* settings)
     : kordel(library, pump), form(view, pump, kordel, clipboard) {
     form.settings = settings;
 }
@@ -10,6 +10,7 @@ TessaroApp::TessaroApp(KordelFunctions& library, IniWizard* settings)
 void TessaroApp::Start() {
     window.Bind(form);
     form.Form_Load();
+    window.ShowMeterChoice();
     if (!pump.Ending())
         window.show();
 }

@@ -5,18 +5,18 @@
 #include "form/TessaroForm.h"
 #include "gui/LiveViews.h"
 #include "gui/PacedKordel.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
 
 namespace tessaro {
 
-class IniWizard;
+class FormSettingsKeeper;
 
 struct TessaroApp {
     // settings may be null: then nothing is restored or saved.
-    TessaroApp(KordelFunctions& kordel, IniWizard* settings);
+    TessaroApp(KordelFunctions& kordel, FormSettingsKeeper* settings);
 
     // Wires the controls to the handlers, runs Form_Load and shows the window.
     void Start();

@@ -15,15 +15,6 @@ namespace tessaro {
 
 namespace {
 
-std::string_view Folder(std::string_view path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 std::string_view BaseName(std::string_view path) {
     auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -146,14 +137,14 @@ std::string IniWizard::DefaultConfigHome() {
 }
 
 std::string IniWizard::AppFilePath(std::string_view fileName) const {
-    return Joined(Folder(programPath_), fileName);
+    return Joined(FolderOf(programPath_), fileName);
 }
 
 void IniWizard::InitIniDefaults() {
     if (IniFileName.empty()) {
         std::string_view stem = WithoutExtension(BaseName(programPath_));
         std::string name = std::string(stem.empty() ? "tessaro" : stem) + ".ini";
-        std::string folder(Folder(programPath_));
+        std::string folder(FolderOf(programPath_));
         if (::access(folder.c_str(), W_OK) == 0 || configHome_.empty()) {
             IniFileName = AppFilePath(name);
         } else {
@@ -192,7 +183,7 @@ void IniWizard::Save(const ProfileFile& file) {
         return;
     if (!file.Save()) {
         // The folder of a settings file outside the program's folder may not exist yet.
-        MakeFolders(std::string(Folder(IniFileName)));
+        MakeFolders(std::string(FolderOf(IniFileName)));
         file.Save();
     }
 }
@@ -235,7 +226,14 @@ void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
     }
 }
 
-void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
+std::optional<std::string> IniWizard::FindNamedSetting(const FormControls& form,
+                                                       std::string_view key) {
+    SetIniSection(form.formName);
+    return FindIniValue(key);
+}
+
+void IniWizard::SaveFormSettings(FormView& view, const FormControls& form,
+                                 std::span<const NamedSetting> named) {
     SetIniSection(form.formName);
     InitIniDefaults();
     // The file is read once, every key set in memory, and the whole written back once.
@@ -264,6 +262,10 @@ void IniWizard::SaveFormSettings(FormView& view, const FormControls& form) {
             default:
                 break;
         }
+    }
+    for (const NamedSetting& setting : named) {
+        if (setting.value != setting.defaultValue || file.Find(IniSection, setting.key))
+            file.Set(IniSection, setting.key, setting.value);
     }
     Save(file);
 }

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "logger/FormControls.h"
+#include "logger/SettingsKeeper.h"
 #include "reader/Interfaces.h"
 
 namespace tessaro {
 
 class ProfileFile;
 
-class IniWizard {
+class IniWizard : public FormSettingsKeeper {
   public:
     // programPath: the full path of the running executable; the INI file lies beside it.
     // configHome: where the file goes instead when the program's folder cannot be written
@@ -41,11 +43,16 @@ class IniWizard {
     // Restores the form's controls; a value that is present but invalid ends the restore with
     // "INI file is corrupt!" (the controls before it keep their restored values). A missing
     // file, section or key, or a file that cannot be read, leaves a control at its current value.
-    void LoadFormSettings(FormView& view, const FormControls& form);
-    // Reads the file once, sets every key, and writes the file back once (ProfileFile::Save).
-    // A file that exists but cannot be read is left as it is, with one message that names it
-    // and the reason (the start restored nothing from it, silently).
-    void SaveFormSettings(FormView& view, const FormControls& form);
+    void LoadFormSettings(FormView& view, const FormControls& form) override;
+    // SetIniSection(form's name), then FindIniValue(key).
+    std::optional<std::string> FindNamedSetting(const FormControls& form,
+                                                std::string_view key) override;
+    // Reads the file once, sets every key (the controls', then the named settings'), and
+    // writes the file back once (ProfileFile::Save). A file that exists but cannot be read is
+    // left as it is, with one message that names it and the reason (the start restored nothing
+    // from it, silently).
+    void SaveFormSettings(FormView& view, const FormControls& form,
+                          std::span<const NamedSetting> named = {}) override;
 
   private:
     // A refused write goes unnoticed; a missing folder of the file is made first.

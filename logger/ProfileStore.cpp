@@ -160,14 +160,6 @@ std::string Returned(std::string_view raw, std::size_t maxChars) {
     return std::string(v);
 }
 
-std::string_view FolderOf(std::string_view path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // After the rename, the folder's entry is flushed too, so that the new file survives a crash.
 // Some file systems cannot flush a folder; the file itself is on the disk already.
@@ -275,6 +267,15 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
 }
 
 }  // namespace
+
+std::string_view FolderOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
 
 ProfileFile ProfileFile::Load(const std::string& path) {
     ProfileFile file(path);

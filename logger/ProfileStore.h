@@ -78,4 +78,7 @@ class ProfileStore {
                       std::string_view value);
 };
 
+// The folder part of a path ("." for a bare name, "/" for a file in the root).
+std::string_view FolderOf(std::string_view path);
+
 }  // namespace tessaro

@@ -80,8 +80,12 @@ std::string WorkbookFileName(std::chrono::system_clock::time_point runStart, int
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     std::string name = std::string("Tessaro_") + stamp;
-    if (number > 1)
-        name += "_" + std::to_string(number);
+    if (number > 1) {
+        // Piece by piece: GCC 12 misreads "_" + std::to_string(...) in a Release build as an
+        // overlapping copy (-Wrestrict).
+        name += '_';
+        name += std::to_string(number);
+    }
     return name + ".xlsx";
 }
 

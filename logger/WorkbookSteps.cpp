@@ -7,6 +7,24 @@ using spreadsheet::AutomationError;
 mExcel::mExcel(spreadsheet::AutomationServer& server, FormView& view)
     : server_(server), view_(view) {}
 
+namespace {
+
+// The connection error; where the workbook itself cannot be made or written (a folder that
+// cannot be written, a full disk) the box gives the reason as its informative text, and the
+// status bar says it too.
+void ConnectionError(FormView& view, const AutomationError* error) {
+    if (error != nullptr && error->workbookUnavailable) {
+        const std::string reason = std::string(error->what()) + ".";
+        view.ShowStatus("The Excel diagram was not created: " + reason);
+        view.MsgBoxInformative("Could not connect to EXCEL!", reason, vbOKOnly | vbCritical,
+                               "ERROR!");
+        return;
+    }
+    view.MsgBox("Could not connect to EXCEL!", vbOKOnly | vbCritical, "ERROR!");
+}
+
+}  // namespace
+
 bool mExcel::ConnectSpreadsheet() {
     // 1. The running instance, made visible.
     try {
@@ -21,12 +39,12 @@ bool mExcel::ConnectSpreadsheet() {
         ExcelBook = ExcelApp->Workbooks()->Add();
         ExcelApp->SetVisible(true);
         return true;
-    } catch (const AutomationError&) {
+    } catch (const AutomationError& error) {
+        // 3. Every later step needs the application: the export ends here.
+        ExcelApp.reset();
+        ConnectionError(view_, &error);
+        return false;
     }
-    // 3. Every later step needs the application: the export ends here.
-    ExcelApp.reset();
-    view_.MsgBox("Could not connect to EXCEL!", vbOKOnly | vbCritical, "ERROR!");
-    return false;
 }
 
 spreadsheet::WorkbookPtr mExcel::AddWorkbook() {
@@ -63,7 +81,10 @@ void mExcel::NameSheet(std::string& name) {
         return;
     while (SheetExists(name)) {
         ++SheetNameCounter;
-        name += "_" + std::to_string(SheetNameCounter);
+        // Appended piece by piece: GCC 12 misreads "_" + std::to_string(...) in a Release build
+        // as an overlapping copy (-Wrestrict).
+        name += '_';
+        name += std::to_string(SheetNameCounter);
     }
     ExcelSheet->SetName(name);
 }
@@ -140,10 +161,12 @@ void mExcel::AbandonExport(const AutomationError& error) {
         }
     }
     if (error.workbookUnavailable) {
-        view_.MsgBox("Could not connect to EXCEL!", vbOKOnly | vbCritical, "ERROR!");
+        ConnectionError(view_, &error);
     } else {
-        view_.MsgBox(std::string("The Excel diagram was not created: ") + error.what() + ".",
-                     vbOKOnly | vbCritical);
+        const std::string text =
+            std::string("The Excel diagram was not created: ") + error.what() + ".";
+        view_.ShowStatus(text);
+        view_.MsgBox(text, vbOKOnly | vbCritical);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "logger/XlsxSpreadsheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -18,6 +19,18 @@ struct XlsxSpreadsheet::Context {
     std::chrono::system_clock::time_point runStart;
     std::function<std::filesystem::path()> folder;
     int workbooksAdded = 0;  // over the whole run, so that no two workbooks share a file
+    std::function<void(std::shared_ptr<WorkbookWrite>)> background;
+
+    // The next file name of the run that no file bears yet.
+    std::filesystem::path NewFile(const std::filesystem::path& folder) {
+        std::filesystem::path file;
+        std::error_code error;
+        do {
+            ++workbooksAdded;
+            file = folder / WorkbookFileName(runStart, workbooksAdded);
+        } while (std::filesystem::exists(file, error) && workbooksAdded < 1000);
+        return file;
+    }
 };
 
 namespace {
@@ -56,37 +69,6 @@ void CheckSheetName(const WorkbookModel& book, const SheetModel& self, const std
             throw AutomationError("the sheet name '" + name + "' is already taken by the sheet '" +
                                   other->name + "'");
         }
-    }
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(line));
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
     }
 }
 
@@ -237,9 +219,10 @@ class ChartImpl : public Chart {
         }
         const CellRange& r = range->range;
         bool hasNumber = false;
-        for (const auto& [at, cell] : range->sheet->cells) {
-            if (cell.isNumber && at.first >= r.firstRow && at.first <= r.lastRow &&
-                at.second >= r.firstColumn && at.second <= r.lastColumn) {
+        for (const auto& paste : range->sheet->pastes) {
+            if (paste.hasNumber && paste.used && paste.used->firstRow <= r.lastRow &&
+                paste.used->lastRow >= r.firstRow && paste.used->firstColumn <= r.lastColumn &&
+                paste.used->lastColumn >= r.firstColumn) {
                 hasNumber = true;
                 break;
             }
@@ -328,54 +311,21 @@ class WorksheetImpl : public Worksheet {
     }
     void Paste() override {
         Check();
-        std::vector<std::string> lines = SplitLines(context_->clipboard.GetText());
-        if (lines.empty())
-            throw AutomationError("there is nothing to paste (no data logged)");
         auto [row0, column0] = sheet_->selection;
-        std::vector<std::vector<std::string>> rows;
-        std::size_t width = 0;
-        for (const auto& line : lines) {
-            rows.push_back(SplitFields(line));
-            width = std::max(width, rows.back().size());
-        }
-        if (row0 - 1 + static_cast<long long>(rows.size()) > kMaxRows ||
-            column0 - 1 + static_cast<long long>(width) > kMaxColumns) {
+        PastedText paste = ScanPaste(
+            row0, column0, std::make_shared<const std::string>(context_->clipboard.GetText()));
+        if (paste.lines == 0)
+            throw AutomationError("there is nothing to paste (no data logged)");
+        if (row0 - 1 + static_cast<long long>(paste.lines) > kMaxRows ||
+            column0 - 1 + static_cast<long long>(paste.width) > kMaxColumns) {
             throw AutomationError("the pasted data does not fit on the sheet");
         }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            for (std::size_t j = 0; j < rows[i].size(); ++j) {
-                std::pair<int, int> at{row0 + static_cast<int>(i), column0 + static_cast<int>(j)};
-                const std::string& text = rows[i][j];
-                if (text.empty()) {
-                    sheet_->cells.erase(at);
-                    continue;
-                }
-                Cell cell;
-                if (auto number = CellNumber(text)) {
-                    cell.isNumber = true;
-                    cell.number = *number;
-                } else {
-                    cell.text = text;
-                }
-                sheet_->cells[at] = std::move(cell);
-            }
-        }
+        sheet_->pastes.push_back(std::move(paste));
     }
     RangePtr UsedRange() override {
         Check();
-        CellRange r{1, 1, 1, 1};
-        bool first = true;
-        for (const auto& [at, cell] : sheet_->cells) {
-            if (first) {
-                r = {at.first, at.second, at.first, at.second};
-                first = false;
-            }
-            r.firstRow = std::min(r.firstRow, at.first);
-            r.lastRow = std::max(r.lastRow, at.first);
-            r.firstColumn = std::min(r.firstColumn, at.second);
-            r.lastColumn = std::max(r.lastColumn, at.second);
-        }
-        return std::make_shared<RangeImpl>(sheet_, r);
+        const std::optional<CellRange> r = xlsx::UsedCells(*sheet_);
+        return std::make_shared<RangeImpl>(sheet_, r.value_or(CellRange{1, 1, 1, 1}));
     }
     ChartObjectsPtr ChartObjects() override {
         Check();
@@ -468,6 +418,135 @@ struct ApplicationModel {
     std::vector<std::shared_ptr<WorkbookModel>> workbooks;
 };
 
+// Why the workbook's file is not to be written over: changed since its last write (or made by
+// someone else), or held by another program; empty when it may be.
+std::string WhyNotOver(const WorkbookModel& book) {
+    const std::filesystem::path& file = book.file;
+    const std::filesystem::path folder = file.parent_path();
+    const std::string name = file.filename().string();
+    std::error_code error;
+    for (const std::string& lock : {".~lock." + name + "#", "~$" + name}) {
+        if (std::filesystem::exists(folder / lock, error))
+            return "is open in another program";
+    }
+    if (!std::filesystem::is_regular_file(file, error))
+        return {};  // not there: nothing to keep (something else in its place fails the write)
+    if (!book.written || StampOf(file) != book.written)
+        return "was changed since the last export";
+    return {};
+}
+
+SheetModel Snapshot(const SheetModel& sheet) {
+    SheetModel copy = sheet;
+    for (auto& chart : copy.charts)
+        chart = std::make_shared<ChartModel>(*chart);
+    return copy;
+}
+
+class WriteImpl : public WorkbookWrite {
+  public:
+    WriteImpl(std::shared_ptr<ApplicationModel> app, std::shared_ptr<WorkbookModel> book,
+              std::shared_ptr<Context> context)
+        : app_(std::move(app)), book_(std::move(book)), context_(std::move(context)) {
+        outcome_.why = WhyNotOver(*book_);
+        if (!outcome_.why.empty())
+            MoveToNewWorkbook();
+        std::error_code error;
+        outcome_.file = book_->file;
+        outcome_.earlier = std::filesystem::is_regular_file(book_->file, error);
+        if (outcome_.earlier)
+            expected_ = StampOf(book_->file);
+        snapshot_.file = book_->file;
+        for (const auto& sheet : book_->sheets) {
+            snapshot_.sheets.push_back(std::make_shared<SheetModel>(Snapshot(*sheet)));
+            if (sheet == book_->active)
+                snapshot_.active = snapshot_.sheets.back();
+            if (!sheet->written) {
+                added_.push_back(sheet);
+                if (outcome_.sheet.empty())
+                    outcome_.sheet = sheet->name;
+            }
+        }
+    }
+
+    void Run() override {
+        try {
+            xlsx::WriteWorkbookFile(snapshot_, snapshot_.file, &control_, expected_);
+            outcome_.result = WriteOutcome::Result::Written;
+        } catch (const WriteCancelled&) {
+            outcome_.result = WriteOutcome::Result::Cancelled;
+        } catch (const AutomationError& error) {
+            outcome_.result = WriteOutcome::Result::Failed;
+            outcome_.reason = error.what();
+        } catch (const std::exception& error) {
+            outcome_.result = WriteOutcome::Result::Failed;
+            outcome_.reason = error.what();
+        }
+        finished_.store(true, std::memory_order_release);
+    }
+    void Cancel() override { control_.cancel = true; }
+    double Progress() const override { return control_.done.load(); }
+    bool Finished() const override { return finished_.load(std::memory_order_acquire); }
+    std::filesystem::path File() const override { return snapshot_.file; }
+
+    WriteOutcome Complete() override {
+        if (completed_)
+            return outcome_;
+        completed_ = true;
+        if (outcome_.result == WriteOutcome::Result::Written) {
+            book_->written = StampOf(book_->file);
+            for (const auto& sheet : added_)
+                sheet->written = true;
+            const char* viewer = std::getenv("TESSARO_WORKBOOK_VIEWER");
+            if (app_->visible && !(viewer != nullptr && std::string_view(viewer) == "none"))
+                context_->viewer.Open(book_->file);
+            return outcome_;
+        }
+        // The sheets that did not reach the file are taken back: the workbook is as its file.
+        auto& sheets = book_->sheets;
+        for (const auto& sheet : added_) {
+            auto it = std::find(sheets.begin(), sheets.end(), sheet);
+            if (it == sheets.end())
+                continue;
+            sheets.erase(it);
+            sheet->deleted = true;
+        }
+        if (book_->active && book_->active->deleted)
+            book_->active = sheets.empty() ? nullptr : sheets.front();
+        return outcome_;
+    }
+
+  private:
+    // The file F6 left is the user's now: the sheets it does not hold go to a new workbook,
+    // which takes its place among the open workbooks.
+    void MoveToNewWorkbook() {
+        auto fresh = std::make_shared<WorkbookModel>();
+        fresh->file = context_->NewFile(book_->file.parent_path());
+        for (const auto& sheet : book_->sheets) {
+            if (!sheet->written)
+                fresh->sheets.push_back(sheet);
+        }
+        fresh->active = std::find(fresh->sheets.begin(), fresh->sheets.end(), book_->active) !=
+                                fresh->sheets.end()
+                            ? book_->active
+                            : (fresh->sheets.empty() ? nullptr : fresh->sheets.front());
+        std::replace(app_->workbooks.begin(), app_->workbooks.end(), book_, fresh);
+        outcome_.instead = book_->file;
+        book_ = fresh;
+    }
+
+    std::shared_ptr<ApplicationModel> app_;
+    std::shared_ptr<WorkbookModel> book_;
+    std::shared_ptr<Context> context_;
+    WorkbookModel snapshot_;
+    std::vector<std::shared_ptr<SheetModel>> added_;
+    std::optional<FileStamp> expected_;
+    WriteControl control_;
+    WriteOutcome outcome_;
+    std::atomic<bool> finished_{false};
+    bool completed_ = false;
+};
+
 class WorkbooksImpl : public Workbooks {
   public:
     WorkbooksImpl(std::shared_ptr<ApplicationModel> app, std::shared_ptr<Context> context)
@@ -478,11 +557,7 @@ class WorkbooksImpl : public Workbooks {
             throw AutomationError("the folder " + folder.string() + " cannot be written", true);
         }
         auto book = std::make_shared<WorkbookModel>();
-        std::error_code error;
-        do {
-            ++context_->workbooksAdded;
-            book->file = folder / WorkbookFileName(context_->runStart, context_->workbooksAdded);
-        } while (std::filesystem::exists(book->file, error) && context_->workbooksAdded < 1000);
+        book->file = context_->NewFile(folder);
         app_->workbooks.push_back(book);
         return std::make_shared<WorkbookImpl>(book, context_);
     }
@@ -511,18 +586,23 @@ class AppImpl : public Application {
         model_->screenUpdating = on;
         if (!refresh)
             return;
-        std::vector<std::filesystem::path> written;
-        for (const auto& book : model_->workbooks) {
-            if (book->sheets.empty())
+        // Every workbook with a sheet its file does not hold yet is written (in the background
+        // where one is set up).
+        const auto books = model_->workbooks;
+        for (const auto& book : books) {
+            if (std::none_of(book->sheets.begin(), book->sheets.end(),
+                             [](const auto& sheet) { return !sheet->written; }))
                 continue;
-            WriteWorkbookFile(*book, book->file);
-            written.push_back(book->file);
+            auto write = std::make_shared<WriteImpl>(model_, book, context_);
+            if (context_->background) {
+                context_->background(write);
+                continue;
+            }
+            write->Run();
+            const WriteOutcome outcome = write->Complete();
+            if (outcome.result != WriteOutcome::Result::Written)
+                throw AutomationError(outcome.reason, true);
         }
-        const char* viewer = std::getenv("TESSARO_WORKBOOK_VIEWER");
-        if (!model_->visible || (viewer != nullptr && std::string_view(viewer) == "none"))
-            return;
-        for (const auto& file : written)
-            context_->viewer.Open(file);
     }
     WorkbooksPtr Workbooks() override { return std::make_shared<WorkbooksImpl>(model_, context_); }
 
@@ -536,8 +616,8 @@ class AppImpl : public Application {
 XlsxSpreadsheet::XlsxSpreadsheet(Clipboard& clipboard, WorkbookViewer& viewer,
                                  std::chrono::system_clock::time_point runStart,
                                  std::function<std::filesystem::path()> folder)
-    : context_(
-          std::make_shared<Context>(Context{clipboard, viewer, runStart, std::move(folder), 0})) {}
+    : context_(std::make_shared<Context>(
+          Context{clipboard, viewer, runStart, std::move(folder), 0, nullptr})) {}
 
 XlsxSpreadsheet::~XlsxSpreadsheet() = default;
 
@@ -545,6 +625,10 @@ ApplicationPtr XlsxSpreadsheet::GetObject() {
     if (!running_)
         throw AutomationError("no spreadsheet is running");
     return running_;
+}
+
+void XlsxSpreadsheet::WriteInBackground(std::function<void(std::shared_ptr<WorkbookWrite>)> start) {
+    context_->background = std::move(start);
 }
 
 ApplicationPtr XlsxSpreadsheet::CreateObject() {

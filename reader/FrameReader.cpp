@@ -9,19 +9,6 @@
 namespace tessaro {
 namespace {
 
-// The byte monitor's text of a READBYTE result: upper-case hex of the 16-bit value, no leading
-// zeros (1A, 5, FFFF for a time-out).
-std::string Hex16(int value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    auto v = static_cast<std::uint16_t>(value);
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[v & 0x0F]);
-        v = static_cast<std::uint16_t>(v >> 4);
-    } while (v != 0);
-    return text;
-}
-
 // A time-out that comes back sooner than this did not wait on the line (the port is closed):
 // the next pump then waits for events for a short while instead of going round at once.
 constexpr auto kInstantFailure = std::chrono::milliseconds(1);
@@ -34,6 +21,17 @@ constexpr long long kTimeoutMicros = 101000;
 constexpr long long kNoFrameMicros = 11 * kTimeoutMicros;
 
 }  // namespace
+
+std::string ByteMonitorText(int value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    auto v = static_cast<std::uint16_t>(value);
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[v & 0x0F]);
+        v = static_cast<std::uint16_t>(v >> 4);
+    } while (v != 0);
+    return text;
+}
 
 mTessaro::mTessaro(KordelFunctions& kordel, EventPump& pump, FormView& view)
     : kordel_(kordel), pump_(pump), view_(view) {}
@@ -50,6 +48,7 @@ std::string mTessaro::ReadFrame() {
     int timeouts = 0;
     long long lineMicros = 0;  // line time spent in this call without a valid frame
     bool idle = false;
+    NoValidFrame = false;
     for (;;) {
         if (StopRequested != 0)
             return "STOP";
@@ -63,7 +62,7 @@ std::string mTessaro::ReadFrame() {
 
         auto started = std::chrono::steady_clock::now();
         int v = static_cast<std::int16_t>(kordel_.READBYTE());
-        std::string hex = Hex16(v);
+        std::string hex = ByteMonitorText(v);
         view_.SetText("txtLink", hex);
 
         idle = false;
@@ -86,8 +85,12 @@ std::string mTessaro::ReadFrame() {
             ++BadFrames;  // a time-out or a byte out of place inside the frame
             position = 0;
         }
-        if (timeouts > 10 || lineMicros >= kNoFrameMicros)
+        if (timeouts > 10)
             return "ERROR";
+        if (lineMicros >= kNoFrameMicros) {
+            NoValidFrame = true;
+            return "ERROR";
+        }
         if (position == 0)
             continue;
 

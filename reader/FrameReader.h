@@ -11,6 +11,10 @@
 
 namespace tessaro {
 
+// The byte monitor's text of a READBYTE result: upper-case hex of the 16-bit value, no leading
+// zeros (1A, 5, FFFF for a time-out).
+std::string ByteMonitorText(int value);
+
 class mTessaro {
   public:
     // kordel: READBYTE and CLOSECOM; pump: pumped before every byte and at every decode;
@@ -24,6 +28,10 @@ class mTessaro {
     // inside, a new start) since the reader was made.
     long long GoodFrames = 0;
     long long BadFrames = 0;
+    // Set by every ReadFrame: true when it gave "ERROR" although bytes came (no valid frame for
+    // as long as 11 time-outs take), false after a frame, a stop or 11 consecutive time-outs (a
+    // silent line). The wrong meter's frames, or noise, show up here.
+    bool NoValidFrame = false;
 
     // "ERROR", "STOP", or the hex digits collected for a complete frame.
     std::string ReadFrame();

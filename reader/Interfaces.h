@@ -30,21 +30,33 @@ enum MsgBoxResult : int {
     vbNo = 7,
 };
 
-// The five KORDEL exports the program calls. Only integers and 8-bit zero-terminated strings
-// cross; the caller owns the string it passes.
+// The KORDEL exports the program calls: the five of today's meter, SENDSTRING for a meter that
+// must be asked for each reading, and the reason text of a failed open. Only integers and 8-bit
+// zero-terminated strings cross; the caller owns the string it passes.
 class KordelFunctions {
-public:
+  public:
     virtual ~KordelFunctions() = default;
     virtual int OPENCOM(const std::string& settings) = 0;  // 0 = not opened
     virtual int READBYTE() = 0;                            // 0..255, or -1 on time-out
     virtual void CLOSECOM() = 0;
     virtual void TIMEINIT() = 0;
     virtual std::int32_t TIMEREAD() = 0;  // milliseconds since the last TIMEINIT
+    // KORDEL_LastErrorText: why the last open failed, or that the open port's device went away
+    // ("COM1 (/dev/ttyUSB0): device gone: ..."); empty when there is nothing to report or the
+    // library is too old to say.
+    virtual std::string LastErrorText() { return {}; }
+    // Writes the text (up to its terminator) to the open port; the number of bytes written,
+    // 0 with no port open. A source that cannot send (today's meter never needs it) keeps
+    // this default, which sends nothing.
+    virtual int SENDSTRING(const std::string& text) {
+        (void)text;
+        return 0;
+    }
 };
 
 // The event pump. Other handlers (DISCONNECT, STOP, a second CONNECT, menus) run only inside it.
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     // Dispatches every waiting event and returns without waiting.
     virtual void DoEvents() = 0;
@@ -71,7 +83,7 @@ public:
 // The main window's controls, addressed by their names: "lblValue", "txtCookA", "chkCook",
 // "optComport(0)", "mnuDecSeparatorIsComma", ...
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
     // Text of a text box, caption of a label, frame or button.
     virtual std::string Text(std::string_view control) const = 0;
@@ -86,6 +98,14 @@ public:
     // A modal message box; returns the button pressed (vbOK, vbYes, vbNo). An empty title means
     // the application title "Tessaro".
     virtual int MsgBox(std::string_view prompt, int style, std::string_view title = {}) = 0;
+    // The same box with an informative text below the prompt (the reason of a failure, "COM1
+    // (/dev/ttyUSB0): busy: held by pid 4711 (tessaro-cli)"); an empty one shows none. A view
+    // that has no place for it shows the prompt alone.
+    virtual int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                                  std::string_view title = {}) {
+        (void)informative;
+        return MsgBox(prompt, style, title);
+    }
     // Shows the clipboard viewer window (created on first use) holding the given text.
     virtual void ShowClipboardViewer(std::string_view text) = 0;
     // Ends the program at once: no suspended loop resumes its work. Closes every open dialog
@@ -118,7 +138,7 @@ public:
 
 // The system clipboard, plain text.
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual void Clear() = 0;
     virtual std::string GetText() = 0;  // the empty text when the clipboard holds no text

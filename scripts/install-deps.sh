@@ -4,13 +4,19 @@
 #   scripts/install-deps.sh            the Linux build, its tests and tools
 #   scripts/install-deps.sh --windows  the same, plus the Windows cross build and wine to run
 #                                      its tests (adds the i386 architecture for wine32)
+#   scripts/install-deps.sh --package  the same, plus what scripts/package.sh needs (lintian)
+#   scripts/install-deps.sh --screenshot  the same, plus what scripts/screenshot.sh needs
 set -euo pipefail
 
 windows=0
+package=0
+screenshot=0
 for arg in "$@"; do
   case "$arg" in
     --windows) windows=1 ;;
-    *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    --package) package=1 ;;
+    --screenshot) screenshot=1 ;;
+    *) echo "usage: $0 [--windows] [--package] [--screenshot]" >&2; exit 2 ;;
   esac
 done
 
@@ -22,12 +28,14 @@ packages=(
   # the cross-check of the number rules against a second implementation
   python3
   # Tessaro: Qt 6 widgets, the spreadsheet writer, fonts, a display server for screenshots
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   # USB HID meter cables (HE2325U, CH9325)
   libhidapi-dev
   fonts-liberation xvfb xauth unzip
   # the live graph: Qt Charts (its CMake package needs Qt OpenGL), Qt SVG for the SVG image
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+  # the manual pages and the icon's PNG sizes; checks of the desktop entry and the metainfo
+  scdoc librsvg2-bin desktop-file-utils appstream
   # number-rule tests under a decimal-comma locale
   locales
   # the serial port list (tessaro-cli ports, the window's port dialog)
@@ -45,6 +53,11 @@ if [ "$windows" -eq 1 ]; then
     wine wine32:i386 wine64
   )
 fi
+# cpack's Depends (dpkg-shlibdeps) and its look at the files (file), the package's check, and
+# man to read the installed pages
+[ "$package" -eq 0 ] || packages+=(dpkg-dev file lintian man-db)
+# a key press on CONNECT under Xvfb, and the picture of the window
+[ "$screenshot" -eq 0 ] || packages+=(xdotool imagemagick)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -3,8 +3,11 @@
 # (preset windows-x86) and 64-bit Windows (windows-x64), checks each DLL's export table against
 # kordel/exports.txt, and runs the tests under wine against two pseudo-terminals that wine's
 # port table maps as COM ports: COM1 a meter that sends display frames, COM2 a device that
-# echoes what it gets (tests/kordel/windows/pty_peer.py). Last, a C program is built against
+# echoes what it gets (tests/kordel/windows/pty_peer.py). Then a C program is built against
 # the installed kordel.h and import library, as a Windows developer builds one, and run.
+# Last, tessaro-cli.exe of each build reads the Linux tessaro-sim (built with the default
+# preset) on a pseudo-terminal mapped as COM1: three frames, a clean stop on Ctrl-C, and the
+# port list.
 #
 #   scripts/test-windows.sh            both targets
 #   scripts/test-windows.sh x86        one of them (x86 or x64)
@@ -67,11 +70,12 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kordel-windows.XXXXXX")"
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 peer=""
+sim=""
 cleanup() {
-  if [ -n "$peer" ]; then
-    kill "$peer" 2>/dev/null || true
-    wait "$peer" 2>/dev/null || true
-  fi
+  for pid in $peer $sim; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   timeout 20 wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -103,29 +107,33 @@ if ! timeout 180 wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
   say "wineboot failed" >&2
   exit 1
 fi
-# Wine reads its port table when the server starts (and then remakes the dosdevices links).
-while read -r name device; do
-  wine_quiet 60 reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$device" /f
-  say "$name is $device"
-done <"$work/ports"
-timeout 20 wineserver -k >/dev/null 2>&1 || true
-timeout 20 wineserver -w >/dev/null 2>&1 || true
-start_wineserver
-# The session's own processes start with the first program: let them start here, with their
-# output going nowhere, so that the ports' links are in place before the tests.
-wine_quiet 60 reg query 'HKLM\Software\Wine\Ports'
-for name in COM1 COM2; do
-  link="$WINEPREFIX/dosdevices/${name,,}"
-  device="$(awk -v n="$name" '$1 == n {print $2}' "$work/ports")"
-  for _ in $(seq 100); do
-    [ "$(readlink "$link" || true)" = "$device" ] && break
-    sleep 0.1
-  done
-  if [ "$(readlink "$link" || true)" != "$device" ]; then
-    say "wine did not map $name (dosdevices/${name,,} -> $(readlink "$link" || echo nothing))" >&2
-    exit 1
-  fi
-done
+# Maps the ports of a file of "NAME DEVICE" lines in wine's port table. Wine reads the table
+# when the server starts (and then remakes the dosdevices links), so the server is restarted.
+map_ports() {
+  local name device link
+  while read -r name device; do
+    wine_quiet 60 reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$device" /f
+    say "$name is $device"
+  done <"$1"
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  timeout 20 wineserver -w >/dev/null 2>&1 || true
+  start_wineserver
+  # The session's own processes start with the first program: let them start here, with
+  # their output going nowhere, so that the ports' links are in place before the tests.
+  wine_quiet 60 reg query 'HKLM\Software\Wine\Ports'
+  while read -r name device; do
+    link="$WINEPREFIX/dosdevices/${name,,}"
+    for _ in $(seq 100); do
+      [ "$(readlink "$link" || true)" = "$device" ] && break
+      sleep 0.1
+    done
+    if [ "$(readlink "$link" || true)" != "$device" ]; then
+      say "wine did not map $name (dosdevices/${name,,} -> $(readlink "$link" || echo nothing))" >&2
+      return 1
+    fi
+  done <"$1"
+}
+map_ports "$work/ports"
 
 # ---- The tests ---------------------------------------------------------------------------
 
@@ -146,5 +154,73 @@ for arch in "${arches[@]}"; do
     exit 1
   fi
   say "host program ($arch): $(wc -l <"$work/host.out") frames read through the installed import library"
+done
+
+# ---- tessaro-cli.exe against tessaro-sim ------------------------------------------------
+
+# The simulator is the Linux program (it is the pseudo-terminal's side): a fixed display,
+# mapped as COM1 in place of the peer's meter.
+cmake --preset default >/dev/null
+cmake --build --preset default -j "${JOBS:-6}" --target tessaro-sim
+build/default/bin/tessaro-sim --display -1.234 --symbols "m V DC" >"$work/sim.out" 2>&1 &
+sim=$!
+for _ in $(seq 50); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.1
+done
+sim_tty="$(head -n1 "$work/sim.out")"
+case "$sim_tty" in
+  /dev/*) ;;
+  *) cat "$work/sim.out" >&2; say "tessaro-sim did not start" >&2; exit 1 ;;
+esac
+echo "COM1 $sim_tty" >"$work/sim-port"
+map_ports "$work/sim-port"
+
+expected_line="-.001234 V DC"
+# The lines a run printed, without the CR of Windows' text mode.
+lines_of() { tr -d '\r' <"$1"; }
+
+for arch in "${arches[@]}"; do
+  cli="build/windows-$arch/bin/tessaro-cli.exe"
+  out="$work/cli-$arch.out"
+  err="$work/cli-$arch.err"
+
+  # Three frames, then the program ends by itself.
+  if ! timeout 60 wine "$cli" read --count 3 </dev/null >"$out" 2>"$err"; then
+    cat "$out" "$err" >&2
+    say "tessaro-cli.exe read --count 3 failed ($arch)" >&2
+    exit 1
+  fi
+  if [ "$(lines_of "$out")" != "$(printf '%s\n' "$expected_line" "$expected_line" "$expected_line")" ]; then
+    say "tessaro-cli.exe read --count 3 ($arch) printed, instead of three lines '$expected_line':" >&2
+    cat "$out" "$err" >&2
+    exit 1
+  fi
+
+  # Reading until stopped: Ctrl-C (wine passes SIGINT on as the console's Ctrl-C) ends the
+  # run cleanly, with status 0. timeout passes the signal on to wine.
+  timeout 60 wine "$cli" read </dev/null >"$out" 2>"$err" &
+  reader=$!
+  for _ in $(seq 200); do
+    [ -s "$out" ] && break
+    kill -0 "$reader" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -INT "$reader" 2>/dev/null || true
+  status=0
+  wait "$reader" || status=$?
+  if [ "$status" -ne 0 ] || [ ! -s "$out" ] || grep -qvxF -- "$expected_line" <(lines_of "$out"); then
+    cat "$out" "$err" >&2
+    say "tessaro-cli.exe read did not stop cleanly on Ctrl-C ($arch, status $status)" >&2
+    exit 1
+  fi
+
+  # The port list names COM1.
+  if ! timeout 60 wine "$cli" ports </dev/null >"$out" 2>"$err" || ! grep -q '^COM1 ' "$out"; then
+    cat "$out" "$err" >&2
+    say "tessaro-cli.exe ports did not list COM1 ($arch)" >&2
+    exit 1
+  fi
+  say "tessaro-cli.exe ($arch): three frames of tessaro-sim on COM1, a clean stop on Ctrl-C, the port list"
 done
 say "passed"

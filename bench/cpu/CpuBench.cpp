@@ -1,10 +1,12 @@
 // Processor time of the real window program while its live loop runs: the window, its Qt pump
 // and libkordel, with CONNECT clicked and DISCONNECT after the measured span.
 //
-//   tessaro_cpu_bench [--sending | --silent] [--seconds N]
+//   tessaro_cpu_bench [--sending | --silent | --unplugged] [--seconds N]
 //
 // The port is COM1 as KORDEL_COM1 maps it (a path that does not exist: the port does not open).
 // --silent makes a pseudo-terminal of its own that nobody writes to (a meter switched off);
+// --unplugged closes that pseudo-terminal right after CONNECT (a meter unplugged: the window
+// waits for it to come back, trying the port every half second);
 // --sending makes one on which a child process sends captured display frames, one every 350 ms at
 // the meter's pace of 4.3 ms a byte (its processor time is not counted). Prints the process's
 // processor time as a share of one core, and the longest delay with which a timer event was handled
@@ -25,12 +27,12 @@
 #include <functional>
 #include <string>
 
-#include "kordel.h"
 #include "gui/TessaroApp.h"
+#include "kordel.h"
 
 namespace {
 
-// The five library functions, linked directly.
+// The library functions the program calls, linked directly.
 class LinkedKordel : public tessaro::KordelFunctions {
   public:
     int OPENCOM(const std::string& settings) override { return ::OPENCOM(settings.c_str()); }
@@ -42,6 +44,10 @@ class LinkedKordel : public tessaro::KordelFunctions {
     void CLOSECOM() override { ::CLOSECOM(); }
     void TIMEINIT() override { ::TIMEINIT(); }
     std::int32_t TIMEREAD() override { return ::TIMEREAD(); }
+    std::string LastErrorText() override {
+        char text[512];
+        return ::KORDEL_LastErrorText(text, sizeof text) > 0 ? text : "";
+    }
 };
 
 double CpuSeconds() {
@@ -56,17 +62,20 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     int seconds = 10;
-    bool silent = false, sending = false;
+    bool silent = false, sending = false, unplugged = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--silent") {
             silent = true;
         } else if (a == "--sending") {
             sending = true;
+        } else if (a == "--unplugged") {
+            silent = unplugged = true;
         } else if (a == "--seconds" && i + 1 < argc) {
             seconds = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--sending | --silent] [--seconds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sending | --silent | --unplugged] [--seconds N]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -150,6 +159,13 @@ int main(int argc, char** argv) {
         value = app.window.lblValue->text().toStdString();
         app.window.cmdDisconnect->click();
     });
+    if (unplugged) {
+        QTimer::singleShot(400, [&] {
+            close(master);
+            close(slave);
+            master = slave = -1;
+        });
+    }
     QTimer::singleShot(200, [&] {
         app.window.cmdConnect->click();  // returns when DISCONNECT has ended the loop
         QApplication::quit();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Processor load of the window program, ten seconds in each live state: meter sending, meter
-# silent, port not open. Each line shows the share of one core (the goal: under 1%) and the
+# silent, meter unplugged (waiting for it to come back), port not open. Each line shows the share of one core (the goal: under 1%) and the
 # longest delay with which an event was handled (a click is answered as late as that).
 #   bench/cpu/run.sh [build/default]
 set -euo pipefail
@@ -18,4 +18,5 @@ run() {
 }
 printf 'meter sending:  '; run --sending --seconds 10 2>/dev/null
 printf 'meter silent:   '; run --silent --seconds 10 2>/dev/null
+printf 'unplugged:      '; run --unplugged --seconds 10 2>/dev/null
 printf 'port not open:  '; KORDEL_COM1=/nonexistent/tessaro-bench run --seconds 10 2>/dev/null

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/CliOptions.h"
@@ -204,6 +205,31 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_TRUE(o.comma);
         EXPECT_TRUE(o.crlf);
     }
+#ifndef _WIN32
+    // A value with a "/" is a device path, opened as COM1; a port name given later counts.
+    // (Windows names its ports COMn itself: no paths there.)
+    for (const auto& [args, port, device] :
+         {std::tuple{std::vector<std::string>{"--port", "/dev/serial/by-id/usb-FTDI-if00"}, "COM1",
+                     "/dev/serial/by-id/usb-FTDI-if00"},
+          {{"--port", "COM4", "--port", "./meter"}, "COM1", "./meter"},
+          {{"--port", "/dev/ttyUSB0", "--port", "com2"}, "COM2", ""}}) {
+        ReadOptions r;
+        Call readCall(args);
+        ASSERT_EQ(
+            Parse(ReadCommandLine(r), readCall.argc(), readCall.argv.data(), readCall.streams()),
+            std::nullopt);
+        EXPECT_EQ(r.port, port);
+        EXPECT_EQ(r.device, device);
+        LogOptions l;
+        std::vector<std::string> logArgs = args;
+        logArgs.insert(logArgs.end(), {"--dt", "1", "--tmax", "1"});
+        Call logCall(logArgs);
+        ASSERT_EQ(Parse(LogCommandLine(l), logCall.argc(), logCall.argv.data(), logCall.streams()),
+                  std::nullopt);
+        EXPECT_EQ(l.port, port);
+        EXPECT_EQ(l.device, device);
+    }
+#endif
     struct Row {
         std::vector<std::string> args;
         std::string error;
@@ -214,8 +240,8 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         {{"--dt"}, "--dt needs a value (S)"},
         {{"--dt", "1", "--tmax", "10", "--port", "COM0"},
          "--port takes a port name COM1 to COM9, not 'COM0'"},
-        {{"--dt", "1", "--tmax", "10", "--port", "/dev/ttyS0"},
-         "--port takes a port name COM1 to COM9, not '/dev/ttyS0'"},
+        {{"--dt", "1", "--tmax", "10", "--port", "ttyUSB0"},
+         "--port takes a port name COM1 to COM9, not 'ttyUSB0'"},
         {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
         {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
     };

@@ -58,6 +58,9 @@ TEST(KordelLibrary, AMissingFunctionIsNamed) {
     std::string message = FatalMessage(library);
     EXPECT_NE(message.find("READBYTE"), std::string::npos) << message;
     EXPECT_NE(message.find(fake), std::string::npos) << message;
+    // The reason text alone may be missing (a library older than it): no reason, no end.
+    KordelLibrary older(Throw(), {dir});
+    EXPECT_EQ(older.LastErrorText(), "");
     unlink(fake.c_str());
     rmdir(dir);
 }
@@ -69,6 +72,8 @@ TEST(KordelLibrary, BindsTheLibraryBesideTheProgram) {
     EXPECT_EQ(library.LoadedFrom(), "");  // nothing is loaded before the first call
     EXPECT_EQ(library.OPENCOM("COM9:2400,N,8,1"), 0);
     EXPECT_EQ(library.LoadedFrom(), KordelLibrary::ExecutableDir() + "/libkordel.so");
+    EXPECT_EQ(library.LastErrorText().rfind("COM9 (/nonexistent/tty): not found: ", 0), 0u)
+        << library.LastErrorText();
     EXPECT_EQ(library.READBYTE(), -1);  // no port open: at once
     library.CLOSECOM();
     library.TIMEINIT();

@@ -105,6 +105,7 @@ TEST(ProgramArgs, HelpAndVersionOfEveryProgram) {
         {{TESSARO_CLI, "read", "--version"}, "tessaro-cli " + kVersion + "\n"},
         {{TESSARO_CLI, "log", "-h"}, "usage: tessaro-cli log --dt S --tmax S"},
         {{TESSARO_CLI, "log", "--version"}, "tessaro-cli " + kVersion + "\n"},
+        {{TESSARO_CLI, "meters", "--help"}, "usage: tessaro-cli meters"},
         {{TESSARO_SIM, "--help"}, "usage: tessaro-sim [--link PATH]"},
         {{TESSARO_SIM, "--version"}, "tessaro-sim " + kVersion + "\n"},
     };
@@ -137,6 +138,10 @@ TEST(ProgramArgs, VersionAndHelpNeedNoKordelLibrary) {
     std::filesystem::remove_all(dir);
 }
 
+const std::string kNoSuchMeter =
+    "--meter takes a meter name (lcd14, fs9922, es519xx-19200, es519xx-2400, ascii-d, "
+    "ascii-d-600, ut71x), not 'vc820'";
+
 TEST(ProgramArgs, AUsageErrorIsOneLineAndAPointerToHelp) {
     struct Row {
         std::vector<std::string> args;
@@ -146,6 +151,9 @@ TEST(ProgramArgs, AUsageErrorIsOneLineAndAPointerToHelp) {
     const Row rows[] = {
         {{TESSARO_GUI, "--bogus"}, "tessaro", "unknown option '--bogus'"},
         {{TESSARO_GUI, "file.ini"}, "tessaro", "unexpected argument 'file.ini'"},
+        {{TESSARO_GUI, "--port", "COM3"},
+         "tessaro",
+         "--port takes a port name COM1 or COM2, not 'COM3'"},
         {{TESSARO_CLI}, "tessaro-cli", "a command is missing"},
         {{TESSARO_CLI, "write"}, "tessaro-cli", "unknown command 'write'"},
         {{TESSARO_CLI, "--port", "COM1", "read"}, "tessaro-cli", "unknown option '--port'"},
@@ -167,6 +175,19 @@ TEST(ProgramArgs, AUsageErrorIsOneLineAndAPointerToHelp) {
          "--seed takes a whole number >= 0, not '99999999999'"},
         {{TESSARO_SIM, "--noise"}, "tessaro-sim", "--noise needs a value (N)"},
         {{TESSARO_SIM, "--bogus"}, "tessaro-sim", "unknown option '--bogus'"},
+        {{TESSARO_GUI, "--meter", "vc820"}, "tessaro", kNoSuchMeter},
+        {{TESSARO_CLI, "log", "--dt", "1", "--tmax", "9", "--meter", "vc820"},
+         "tessaro-cli log",
+         kNoSuchMeter},
+        {{TESSARO_SIM, "--meter", "vc820"}, "tessaro-sim", kNoSuchMeter},
+        {{TESSARO_CLI, "meters", "fs9922"}, "tessaro-cli meters", "unexpected argument 'fs9922'"},
+        // A display the chosen meter cannot show.
+        {{TESSARO_SIM, "--meter", "fs9922", "--display", "1.2345"},
+         "tessaro-sim",
+         "fs9922 shows four digits: \"1.2345\""},
+        {{TESSARO_SIM, "--meter", "ut71x", "--display", "1.2.3"},
+         "tessaro-sim",
+         "display \"1.2.3\": a number as the meter shows it (-1.234), or OL expected"},
     };
     for (const auto& row : rows) {
         const Result r = RunProgram(row.args, {"KORDEL_COM1=/nonexistent/tty"});
@@ -178,17 +199,55 @@ TEST(ProgramArgs, AUsageErrorIsOneLineAndAPointerToHelp) {
     }
 }
 
+TEST(ProgramArgs, MetersListsEveryMeterByTheNameMeterTakes) {
+    const Result r = RunProgram({TESSARO_CLI, "meters"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        const std::size_t end = r.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << r.out;
+        const std::string line = r.out.substr(start, end - start);
+        const std::size_t gap = line.find("  ");
+        ASSERT_NE(gap, std::string::npos) << line;
+        names.push_back(line.substr(0, gap));
+        EXPECT_GT(line.find_first_not_of(' ', gap), gap) << line;  // a description follows
+        start = end + 1;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"lcd14", "fs9922", "es519xx-19200", "es519xx-2400",
+                                               "ascii-d", "ascii-d-600", "ut71x"}));
+    EXPECT_NE(r.out.find("ascii-d        14-character ASCII answer to \"D\", 1200 7N2"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(ProgramArgs, GoodArgumentsRun) {
     // The port cannot be opened: the arguments were taken and the command ran.
-    const Result read = RunProgram(
-        {TESSARO_CLI, "read", "--port", "com1", "--count", "1", "--cook", "1000", "-0.5", "--tsv"},
-        {"KORDEL_COM1=/nonexistent/tty"});
+    const Result read = RunProgram({TESSARO_CLI, "read", "--port", "com1", "--count", "1", "--cook",
+                                    "1000", "-0.5", "--tsv", "--meter", "ascii-d-1200"},
+                                   {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(read.status, 1) << read.err;
-    EXPECT_EQ(read.err, "Could not open COM port!\n");
+    EXPECT_EQ(read.err,
+              "Could not open COM port!\nCOM1 (/nonexistent/tty): not found: /nonexistent/tty "
+              "does not exist (named by KORDEL_COM1)\n");
     const Result log = RunProgram({TESSARO_CLI, "log", "--dt", "0,5", "--tmax", "1", "--cook", "2",
                                    "-1", "--comma", "--crlf"},
                                   {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(log.status, 1) << log.err;
+    EXPECT_EQ(log.err, read.err) << "read and log report a port that does not open alike";
+    // A device path for --port is opened as COM1, and the reason names it.
+    for (const auto& args : {std::vector<std::string>{TESSARO_CLI, "read", "--count", "1"},
+                             {TESSARO_CLI, "log", "--dt", "1", "--tmax", "1"}}) {
+        std::vector<std::string> withPath = args;
+        withPath.insert(withPath.begin() + 2, {"--port", "/nonexistent/ttyUSB7"});
+        const Result r = RunProgram(withPath);
+        EXPECT_EQ(r.status, 1) << args[1] << ": " << r.err;
+        EXPECT_EQ(r.err,
+                  "Could not open COM port!\nCOM1 (/nonexistent/ttyUSB7): not found: "
+                  "/nonexistent/ttyUSB7 does not exist (named by KORDEL_COM1)\n")
+            << args[1];
+    }
     const Result sim = RunProgram({TESSARO_SIM, "--silent", "--frames", "1", "--period", "60",
                                    "--seed", "7", "--noise", "0", "--cut", "0"});
     EXPECT_EQ(sim.status, 0) << sim.err;

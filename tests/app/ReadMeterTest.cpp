@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -81,33 +83,39 @@ TEST(ReadMeter, PrintsWhatTheWindowShowsForEveryCapturedFrame) {
     for (const auto& row : rows)
         w.kordel.FeedRange(row.values);
     w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});  // a silent pass
-    const std::vector<int> unread = frames::MeterFrame("PF-12").values;
+    // The silent pass prints its line but is no frame line: one more frame is read.
+    const frames::Row last = frames::MeterFrame("PF-12");
+    w.kordel.FeedRange(last.values);
+    const std::vector<int> unread = frames::MeterFrame("BL-02").values;
     w.kordel.FeedRange(unread);
-    const long count = static_cast<long>(rows.size()) + 1;
+    rows.insert(rows.end(), {frames::Row{}, last});
+    rows[rows.size() - 2].id = "silence";
+    const long count = static_cast<long>(rows.size()) - 1;
     TwoPrinters printers(w, count);
 
     w.form.cmdConnect_Click();
 
     const auto plain = Lines(ReadAll(printers.plainOut));
     const auto tsv = Lines(ReadAll(printers.tsvOut));
-    ASSERT_EQ(tsv.size(), rows.size() + 1);
+    ASSERT_EQ(tsv.size(), rows.size());
     ASSERT_EQ(plain.size(), tsv.size());
     ASSERT_EQ(printers.shown.size(), tsv.size());
     for (std::size_t i = 0; i < tsv.size(); ++i) {
-        const std::string id = i < rows.size() ? rows[i].id : "silence";
+        const std::string& id = rows[i].id;
         const auto fields = Fields(tsv[i]);
         ASSERT_EQ(fields.size(), 3u) << id << ": " << tsv[i];
-        EXPECT_EQ(fields[0], i < rows.size() ? rows[i].reading : "") << id;
+        EXPECT_EQ(fields[0], rows[i].reading) << id;
         EXPECT_EQ(fields[2], printers.shown[i]) << id << ": the display text is the window's";
-        if (i < rows.size()) {
+        if (!rows[i].reading.empty()) {
             EXPECT_EQ(plain[i].substr(0, plain[i].find(' ')), printers.shown[i]) << id;
         }
     }
-    EXPECT_EQ(plain.back(), "DISCONNECTED");
-    EXPECT_EQ(tsv.back(), "\t .5\t.5");
+    EXPECT_EQ(plain[rows.size() - 2], "DISCONNECTED");
+    EXPECT_EQ(tsv[rows.size() - 2], "\t .5\t.5");
+    EXPECT_EQ(plain.back(), "-3540.5 V DC");
     // A few lines in full: the unit and AC/DC annunciators follow the window's display text.
     auto lineOf = [&](const std::string& id) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t i = 0; i < rows.size() - 2; ++i)
             if (rows[i].id == id)
                 return plain[i] + " | " + tsv[i];
         return std::string("no row ") + id;
@@ -217,15 +225,84 @@ TEST(ReadMeter, OpensTheNamedPortAndStopsAfterCountLines) {
     EXPECT_EQ(c.kordel.bytes.size(), 14u) << "the third frame is not read";
 }
 
-TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnce) {
+TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnceWithTheReason) {
     Console c;
     c.kordel.openResult = 0;
+    c.kordel.errorText = "COM1 (/dev/ttyUSB0): busy: held by pid 4711 (tessaro-cli)";
     ReadOptions options;
     options.count = 1;
     EXPECT_EQ(ReadMeter(options, c.kordel, c.out, c.err), 1);
     EXPECT_EQ(ReadAll(c.out), "");
-    EXPECT_EQ(ReadAll(c.err), "Could not open COM port!\n");
+    EXPECT_EQ(ReadAll(c.err),
+              "Could not open COM port!\nCOM1 (/dev/ttyUSB0): busy: held by pid 4711 "
+              "(tessaro-cli)\n");
     EXPECT_EQ(c.kordel.reads, 0) << "no loop on the closed port";
+}
+
+// --count counts frame lines; what ends the reading and the exit status it gives.
+TEST(ReadMeter, CountsFrameLinesAndSaysHowTheReadingEnded) {
+    const std::vector<int> silence(11, -1);
+    const std::vector<int> frame = frames::MeterFrame("PF-44").values;  // .854 V
+    struct Row {
+        const char* name;
+        std::vector<std::vector<int>> fed;
+        long count;
+        std::string out;
+        int status;
+    };
+    const Row rows[] = {
+        {"frames", {frame, frame, frame}, 2, ".854 V\n.854 V\n", 0},
+        // After a frame, a pass without one is printed and read on from.
+        {"a gap between frames",
+         {frame, silence, silence, frame},
+         2,
+         ".854 V\nDISCONNECTED\nDISCONNECTED\n.854 V\n",
+         0},
+        // No frame at all: its one DISCONNECTED line, then status 3.
+        {"no frame", {silence, frame}, 5, "DISCONNECTED\n", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Console c;
+        for (const auto& bytes : row.fed)
+            c.kordel.FeedRange(bytes);
+        ReadOptions options;
+        options.count = row.count;
+        EXPECT_EQ(ReadMeter(options, c.kordel, c.out, c.err), row.status);
+        EXPECT_EQ(ReadAll(c.out), row.out);
+        EXPECT_EQ(ReadAll(c.err), "");
+        EXPECT_EQ(c.kordel.closeCount, 1) << "the port is closed";
+    }
+}
+
+TEST(ReadMeter, AnOutputThatCannotBeWrittenEndsTheReading) {
+    std::signal(SIGPIPE, SIG_IGN);  // as tessaro-cli read has it
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);  // nobody reads: EPIPE, as after | head -1
+    struct Row {
+        const char* name;
+        std::FILE* out;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"a closed pipe", fdopen(pipeEnds[1], "w"), 0, ""},
+        {"a full device", std::fopen("/dev/full", "w"), 1,
+         "tessaro-cli read: cannot write to standard output: No space left on device\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.out, nullptr);
+        Console c;
+        for (int i = 0; i < 3; ++i)
+            c.kordel.FeedRange(frames::MeterFrame("PF-44").values);
+        EXPECT_EQ(ReadMeter(ReadOptions{}, c.kordel, row.out, c.err), row.status);
+        EXPECT_EQ(ReadAll(c.err), row.err);
+        EXPECT_EQ(c.kordel.closeCount, 1) << "the port is closed";
+        EXPECT_EQ(c.kordel.bytes.size(), 28u) << "the first line's write ended the reading";
+        std::fclose(row.out);
+    }
 }
 
 }  // namespace

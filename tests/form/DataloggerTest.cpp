@@ -218,14 +218,14 @@ TEST(Datalogger, ConnectDuringASeriesNestsASecondSeries) {
     EXPECT_EQ(w.form.LoggerArmed, 0);
 }
 
-TEST(Datalogger, ClosedPortLogsTheCorrectedZeroWithoutSpinning) {
+// No frame, no value: a closed port's samples log nothing the meter did not send (today's
+// design logged the corrected 0 for each), but the series runs its course without spinning.
+TEST(Datalogger, ClosedPortLogsNoValueWithoutSpinning) {
     LoggerWorld w;
     w.kordel.portOpen = false;
     w.RunSeries("0", "30");
-    const auto lines = w.Lines();
-    ASSERT_EQ(lines.size(), 10u);
-    for (const auto& line : lines)
-        EXPECT_EQ(line.substr(line.find('\t')), "\t 0");
+    EXPECT_TRUE(w.Lines().empty());
+    EXPECT_EQ(w.view.Text("lbli"), "i = 10");
     EXPECT_GE(w.pump.waits, 9);
 }
 
@@ -242,6 +242,26 @@ TEST(Datalogger, EndingProgramInsideAWaitReturnsAtOnce) {
     EXPECT_TRUE(w.view.messages.empty()) << "no question box after the program ended";
     EXPECT_EQ(w.Lines().size(), 2u);
     EXPECT_LE(w.kordel.reads, readsAtEnd + 1);
+}
+
+// A series whose first samples have no frame starts MIN and MAX from its first value, not from
+// a 0 the meter never sent or from the series before.
+TEST(Datalogger, MinAndMaxStartFromTheFirstValue) {
+    LoggerWorld w;
+    w.form.MinY = -100;  // left by an earlier series
+    w.form.MaxY = 100;
+    auto meter = w.kordel.whenEmpty;
+    w.kordel.whenEmpty = nullptr;  // silent for the first two seconds
+    w.pump.each = [&](int) {
+        if (!w.kordel.whenEmpty && w.kordel.now >= 2500)
+            w.kordel.whenEmpty = meter;
+    };
+    w.frameOf = [](int) { return 4; };  // 192.3
+    w.RunSeries("1", "5");
+    ASSERT_FALSE(w.Lines().empty());
+    EXPECT_LT(w.Lines().size(), 5u) << w.form.LoggedData;
+    EXPECT_EQ(w.view.Text("lblMin"), "MIN = 192.3");
+    EXPECT_EQ(w.view.Text("lblMax"), "MAX = 192.3");
 }
 
 }  // namespace

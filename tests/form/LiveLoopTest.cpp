@@ -222,11 +222,8 @@ TEST_F(LiveLoop, EveryPassIsReportedAndADisconnectThereEndsTheLoop) {
     w.kordel.Feed({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
     w.kordel.FeedRange(kFrameMinus3541);
     w.kordel.FeedRange(kFrame0854);
-    std::vector<int> idleWaits;  // the loop's own waits (the reader's are 10 ms)
-    w.pump.onWait = [&](int ms) {
-        if (ms > 10)
-            idleWaits.push_back(ms);
-    };
+    int idleWaits = 0;  // waits beyond the reader's own 10 ms ones
+    w.pump.onWait = [&](int ms) { idleWaits += ms > 10; };
     PassLog log(w);
     log.afterPass = [&] {
         if (log.passes.size() == 3)
@@ -242,8 +239,7 @@ TEST_F(LiveLoop, EveryPassIsReportedAndADisconnectThereEndsTheLoop) {
                           }));
     EXPECT_EQ(w.kordel.closeCount, 1);
     EXPECT_EQ(w.kordel.bytes.size(), kFrame0854.size()) << "no read after the third pass";
-    EXPECT_TRUE(idleWaits.empty())
-        << "a pass without a reading goes straight on: the next frame's line is not delayed";
+    EXPECT_EQ(idleWaits, 0) << "a pass without a reading goes straight on";
 }
 
 }  // namespace

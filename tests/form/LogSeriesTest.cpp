@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "tests/form/LoggerWorld.h"
+#include "tests/support/TempFolder.h"
 
 namespace tessaro {
 namespace {
@@ -122,6 +127,32 @@ TEST(LogSeries, SeriesThatCannotStart) {
     ASSERT_EQ(c.view.messages.size(), 1u);
     EXPECT_NE(c.view.messages[0].prompt.find("too small"), std::string::npos);
     EXPECT_EQ(Console::Read(c.err), "i = 0\nt = 0\ny =\ndy =\nMIN =\nMAX =\n");
+}
+
+// --csv FILE: the series as it is logged, in the journal's format, beside the printed lines;
+// a file that cannot be written fails the run, with the reason on the error stream.
+class LogSeriesCsv : public TempFolderTest {};
+
+TEST_F(LogSeriesCsv, WritesTheSeriesAsItIsLogged) {
+    const auto file = dir / "series.csv";
+    Console c;
+    EXPECT_EQ(c.Run({.dt = "1", .tmax = "3", .csv = file.string()}), 0);
+    EXPECT_EQ(Console::Read(c.out), " .056\t-3.541\n 1.064\t-3.541\n 2.072\t-3.541\n");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << "header, three samples, the complete line";
+    EXPECT_EQ(lines[0].rfind("time,t,value,raw,unit,status", 0), 0u) << lines[0];
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NE(lines[static_cast<std::size_t>(i)].find(",-3.541,"), std::string::npos)
+            << lines[static_cast<std::size_t>(i)];
+    EXPECT_NE(lines[4].find("complete"), std::string::npos) << lines[4];
+
+    Console lost;
+    EXPECT_EQ(lost.Run({.dt = "1", .tmax = "3", .csv = (dir / "no" / "such.csv").string()}), 1);
+    EXPECT_NE(Console::Read(lost.err).find("journal off"), std::string::npos)
+        << Console::Read(lost.err);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(Journal, SamplesWithoutAFrameAndAfterAWaitFarBeyondTheIntervalSaySo) {
         statuses.push_back(Fields(lines[i])[5]);
     EXPECT_THAT(statuses, ElementsAre("ok", "ok", "gap", "no frame"));
     const std::vector<std::string> noFrame = Fields(lines[4]);
-    EXPECT_EQ(noFrame[2], "0");  // the correction of 0, as the series logs it
+    EXPECT_EQ(noFrame[2], "");  // no frame, no value
     EXPECT_EQ(noFrame[3], "");
     EXPECT_EQ(noFrame[4], "");
 }

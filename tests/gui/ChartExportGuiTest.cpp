@@ -2,8 +2,10 @@
 // clipboard into the run's workbook file, which is handed to the desktop to open.
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -84,6 +86,13 @@ class ChartExportGuiTest : public QObject {
         window.cmdStart->click();
         window.cmdConnect->click();  // returns when the live loop has ended
         answerer.stop();
+        // The workbook is written in the background; the window finishes it from its pump.
+        QTRY_VERIFY(!p.app.form.workbookWrite);
+        auto* status = window.statusBar()->findChild<QLabel*>("statusMessage");
+        QVERIFY(status != nullptr);
+        QVERIFY2(status->toolTip().startsWith("Excel diagram: sheet Tessaro_1 written to " +
+                                              dir_->path()),
+                 qPrintable(status->toolTip()));
 
         const QString series = " .056\t-3.541\r\n 1.064\t 192.3\r\n 2.072\t 34.8\r\n";
         QCOMPARE(QString::fromStdString(p.app.form.LoggedData), series);
@@ -111,6 +120,7 @@ class ChartExportGuiTest : public QObject {
 
         qputenv("TESSARO_WORKBOOK_VIEWER", "none");
         window.mnuCreateEXCELdiagram->trigger();
+        QTRY_VERIFY(!p.app.form.workbookWrite);
         QCOMPARE(catcher_.urls.size(), 2);  // written, not opened
         QVERIFY(Member(file, "xl/workbook.xml").contains("<sheet name=\"Tessaro_2\""));
     }

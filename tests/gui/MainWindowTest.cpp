@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -16,13 +19,13 @@
 #include <cstring>
 #include <functional>
 
-#include "gui/ClipboardViewer.h"
 #include "form/TessaroForm.h"
-#include "logger/FormSettings.h"
+#include "gui/ClipboardViewer.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
+#include "logger/FormSettings.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -146,10 +149,13 @@ class frmTessaroTest : public QObject {
             {f.mnuViewClipboard, "View clipboard", QKeySequence(Qt::Key_F5)},
             {f.mnuCreateEXCELdiagram, "Create Excel diagram", QKeySequence(Qt::Key_F6)},
             {f.mnuDecSeparatorIsComma, "Decimal point = comma", {}},
+            {f.mnuPorts, "Ports...", {}},
             {f.mnuAbout, "About...", {}},
         };
         for (const Item& item : items) {
             QCOMPARE(item.action->text(), item.caption);
+            QCOMPARE(QString::fromStdString(w.view.Text(item.action->objectName().toStdString())),
+                     item.caption);
             QCOMPARE(item.action->shortcut(), item.key);
         }
         QVERIFY(f.mnuDecSeparatorIsComma->isCheckable());
@@ -174,9 +180,136 @@ class frmTessaroTest : public QObject {
                      qPrintable(row.control->objectName()));
         }
         QCOMPARE(f.lblUnit->text(), QString());
+        QCOMPARE(w.view.Text("mnuFile"), std::string("File"));
+        // Alt and the first letter opens each menu; the captions carry no mnemonic marker.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (QMenu* menu : {f.mnuFile, f.mnuCopy, f.mnuSpecial, f.mnuOptions, f.mnuView}) {
+            QTest::keyClick(&f, menu->title().front().toLatin1(), Qt::AltModifier);
+            QTRY_COMPARE(f.menuBar()->activeAction(), menu->menuAction());
+            menu->hide();
+            QTest::keyClick(&f, Qt::Key_Escape);
+        }
         QCOMPARE(f.mnuCopy->actions(),
                  (QList<QAction*>{f.mnuCopyActualvalue, f.mnuCopyLoggedData, f.mnuCopyAddActual}));
-        QCOMPARE(f.mnuOptions->actions(), (QList<QAction*>{f.mnuDecSeparatorIsComma, f.mnuAbout}));
+        // The designed items first, in their places; the meter and the ports after them.
+        const QList<QAction*> options = f.mnuOptions->actions();
+        QCOMPARE(options.size(), 5);
+        QCOMPARE(options[0], f.mnuDecSeparatorIsComma);
+        QCOMPARE(options[1], f.mnuAbout);
+        QVERIFY(options[2]->isSeparator());
+        QCOMPARE(options[3], f.mnuMeter->menuAction());
+        QCOMPARE(options[4], f.mnuPorts);
+        QCOMPARE(f.mnuMeter->title(), QString("Meter"));
+    }
+
+    // Options > Meter lists every meter and checks the form's; a choice there is what the next
+    // CONNECT opens and what the close keeps in the settings file.
+    void meterMenuChoosesTheMeterTheSettingsKeep() {
+        QCoreApplication::sendPostedEvents();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = dir.filePath("tessaro.ini");
+        {
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[frmTessaro]\nCtrl 13=60\nMeter=ut71x\n");
+        }
+        IniWizard settings(dir.filePath("tessaro").toStdString(), {});
+        Window w(&settings);
+        frmTessaro& f = w.window;
+        QStringList names, checked;
+        for (QAction* item : f.mnuMeterItems) {
+            names << item->data().toString();
+            QVERIFY(item->isCheckable());
+        }
+        QCOMPARE(names, (QStringList{"lcd14", "fs9922", "es519xx-19200", "es519xx-2400", "ascii-d",
+                                     "ascii-d-600", "ut71x"}));
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("ut71x"));
+        f.ShowMeterChoice();
+        for (QAction* item : f.mnuMeterItems)
+            if (item->isChecked())
+                checked << item->data().toString();
+        QCOMPARE(checked, QStringList{"ut71x"});
+
+        f.mnuMeterItems[2]->trigger();
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("es519xx-19200"));
+        QVERIFY(f.mnuMeterItems[2]->isChecked());
+        QVERIFY(!f.mnuMeterItems.back()->isChecked());
+
+        w.kordel.openResult = 0;
+        Soon([&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+            Soon([&] { QTest::mouseClick(w.window.cmdDisconnect, Qt::LeftButton); }, 20);
+        });
+        QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);
+        QCOMPARE(w.kordel.opened, std::vector<std::string>{"COM1:19200,O,7,1"});
+
+        QTimer answer;  // answers the questions of the close, if any
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        answer.start(5);
+        w.window.close();
+        answer.stop();
+        QFile saved(ini);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY2(text.contains("Meter=es519xx-19200\n"), qPrintable(text));
+        QVERIFY2(!text.contains("Meter=ut71x"), qPrintable(text));
+    }
+
+    // The icon in every rendered size; Tab follows the frames as laid out.
+    void iconAndTabOrder() {
+        Window w;
+        frmTessaro& f = w.window;
+        QCOMPARE(f.windowIcon().availableSizes(),
+                 (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        const QList<QWidget*> expected{f.cmdConnect,    f.cmdDisconnect, f.optComport[0],
+                                       f.optComport[1], f.txtLink,       f.txtInterval,
+                                       f.txttmax,       f.cmdStart,      f.cmdStop,
+                                       f.chkCook,       f.txtCookA,      f.txtCookB};
+        QList<QWidget*> chain;
+        for (QWidget* next = f.cmdConnect; chain.size() < expected.size() * 2;
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && f.isAncestorOf(next))
+                chain << next;
+            if (next->nextInFocusChain() == f.cmdConnect)
+                break;
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    // A larger window gives its room to the display; CONNECTION keeps to the right edge and the
+    // logger frames to the bottom. Back at the designed size every place is as designed.
+    void windowGrowsWithTheDisplayAndKeepsTheDesignedSizeAsDefault() {
+        Window w;
+        frmTessaro& f = w.window;
+        const QSize designed = f.size();
+        QCOMPARE(f.centralWidget()->size(), QSize(629, 353));
+        QCOMPARE(f.minimumSize(), designed);
+        QVERIFY(f.maximumSize().width() > designed.width());
+
+        f.resize(designed + QSize(300, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.centralWidget()->size(), QSize(929, 553));
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.lblValue->geometry(), Twips(120, 240, 6855, 1575).adjusted(0, 0, 300, 200));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415).translated(300, 0));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535).adjusted(0, 200, 300, 200));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935).translated(300, 200));
+        QCOMPARE(f.cmdConnect->geometry(), Twips(240, 720, 1455, 375));  // inside its frame
+        QVERIFY(!f.Frame1->geometry().intersects(f.Frame2->geometry()));
+        QVERIFY(f.centralWidget()->rect().contains(f.Frame3->geometry()));
+
+        f.resize(designed);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Frame1->geometry(), Twips(120, 360, 7095, 1935));
+        QCOMPARE(f.Frame2->geometry(), Twips(7320, 120, 1935, 2415));
+        QCOMPARE(f.Frame3->geometry(), Twips(120, 2640, 9135, 2535));
+        QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935));
     }
 
     void connectShowsTheMeterAndDisconnectEndsTheLoop() {
@@ -240,10 +373,13 @@ class frmTessaroTest : public QObject {
         QCOMPARE(w.view.Value("optComport(0)"), 0);
 
         w.kordel.openResult = 0;
+        w.kordel.errorText = "COM2 (/dev/ttyS1): busy: held by pid 4711 (tessaro-cli)";
         Soon([&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             QCOMPARE(box->text(), QString("Could not open COM port!"));
+            QCOMPARE(box->informativeText(),
+                     QString("COM2 (/dev/ttyS1): busy: held by pid 4711 (tessaro-cli)"));
             QCOMPARE(box->windowTitle(), QString("Tessaro"));
             box->accept();
             // The loop runs on the closed port; DISCONNECT still answers.
@@ -296,7 +432,8 @@ class frmTessaroTest : public QObject {
         w.window.close();
         answer.stop();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini), qPrintable(shown[0]));
+        QVERIFY2(shown[0].startsWith("Tessaro: Could not read INI file " + ini),
+                 qPrintable(shown[0]));
         QVERIFY(w.pump.Ending());
         QVERIFY(!w.window.isVisible());
         QVERIFY(QFileInfo(ini).isDir());

@@ -14,7 +14,7 @@
 
 #include "app/KordelLibrary.h"
 #include "form/SeriesJournal.h"
-#include "gui/EndOnSignals.h"
+#include "app/WindowSignals.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
     tessaro::IniWizard settings(dir + "/tessaro", dir + "/config");
     tessaro::TessaroApp app(kordel, &settings);
-    tessaro::EndOnSignals(app.form, app.window);
+    tessaro::EndWindowOnStopSignals(app.form, app.window);
     tessaro::SeriesJournals journals(dir + "/series");
     app.form.journals = &journals;
     app.Start();

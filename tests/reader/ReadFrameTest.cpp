@@ -213,5 +213,32 @@ TEST(ReadFrame, NestedReadsKeepTheirOwnCounters) {
     EXPECT_EQ(inner, kFrameText);
 }
 
+// Another meter's frames (FS9922, whose flag byte 10h has the high nibble of a frame start)
+// never make a frame: the read ends on the line-time limit and says that bytes came; a silent
+// line says not.
+TEST(ReadFrame, TellsAnotherMetersFramesFromASilentLine) {
+    const std::vector<int> fs9922 = {0x2D, 0x30, 0x30, 0x35, 0x36, 0x20, 0x31,
+                                     0x10, 0x00, 0x00, 0x80, 0x00, 0x0D, 0x0A};
+    Reader wrong;
+    wrong.kordel.whenEmpty = [&, i = std::size_t{0}]() mutable {
+        const int v = i % 16 >= 14 ? T : fs9922[i % 16];
+        ++i;
+        return v;
+    };
+    EXPECT_EQ(wrong.reader.ReadFrame(), "ERROR");
+    EXPECT_TRUE(wrong.reader.NoValidFrame);
+    EXPECT_EQ(wrong.reader.GoodFrames, 0);
+    EXPECT_EQ(wrong.reader.DecodeReading(), "");
+
+    Reader silent;
+    silent.reader.NoValidFrame = true;
+    EXPECT_EQ(silent.reader.ReadFrame(), "ERROR");
+    EXPECT_FALSE(silent.reader.NoValidFrame);
+    silent.kordel.FeedRange(kFrame);
+    silent.reader.NoValidFrame = true;
+    EXPECT_EQ(silent.reader.ReadFrame(), kFrameText);
+    EXPECT_FALSE(silent.reader.NoValidFrame);
+}
+
 }  // namespace
 }  // namespace tessaro

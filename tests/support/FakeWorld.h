@@ -32,6 +32,7 @@ public:
     int openResult = 1;
     bool portOpen = false;
     std::vector<std::string> opened;  // every OPENCOM settings text, in order
+    std::vector<std::int64_t> openedAt;  // the virtual time of each
     int closeCount = 0;
     int reads = 0;
     std::deque<int> bytes;
@@ -41,6 +42,14 @@ public:
     int byteMs = 4;
     int timeoutMs = 101;
     std::function<void(int value)> afterRead;  // runs after every READBYTE with its result
+    std::string errorText;                     // what LastErrorText reports
+    // Every SENDSTRING, with the number of READBYTEs before it; `onSend` runs after each.
+    struct Sent {
+        std::string text;
+        int afterReads;
+    };
+    std::vector<Sent> sent;
+    std::function<void(const std::string& text)> onSend;
 
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
@@ -50,6 +59,7 @@ public:
 
     int OPENCOM(const std::string& settings) override {
         opened.push_back(settings);
+        openedAt.push_back(now);
         portOpen = openResult != 0;
         return openResult;
     }
@@ -74,6 +84,12 @@ public:
     }
     void TIMEINIT() override { t0 = now; }
     std::int32_t TIMEREAD() override { return static_cast<std::int32_t>(now - t0); }
+    std::string LastErrorText() override { return errorText; }
+    int SENDSTRING(const std::string& text) override {
+        sent.push_back({text, reads});
+        if (onSend) onSend(text);
+        return portOpen ? static_cast<int>(text.size()) : 0;
+    }
 };
 
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
@@ -117,6 +133,7 @@ public:
         std::string prompt;
         int style;
         std::string title;
+        std::string informative{};
     };
 
     TessaroForm* form = nullptr;
@@ -202,7 +219,12 @@ public:
         return it == foreColours.end() ? Rgb{} : it->second;
     }
     int MsgBox(std::string_view prompt, int style, std::string_view title) override {
-        messages.push_back({std::string(prompt), style, std::string(title)});
+        return MsgBoxInformative(prompt, {}, style, title);
+    }
+    int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
+                          std::string_view title) override {
+        messages.push_back(
+            {std::string(prompt), style, std::string(title), std::string(informative)});
         if (onMessage) onMessage(messages.back());
         int answer = (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
         if (!answers.empty()) {
@@ -222,6 +244,11 @@ public:
         statuses.push_back({std::string(text), std::string(folder)});
     }
     std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back().text; }
+    std::vector<std::string> StatusTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& status : statuses) texts.push_back(status.text);
+        return texts;
+    }
     std::string AskSaveFileName(std::string_view, std::string_view) override {
         if (saveFileNames.empty()) return {};
         std::string name = saveFileNames.front();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "reader/NumberText.h"
+#include "reader/protocols/Registry.h"
 #include "tests/support/FakeWorld.h"
 #include "tools/sim/FrameSource.h"
 
@@ -93,6 +94,63 @@ TEST(FrameSource, SilenceNoiseAndCutFrames) {
     bad.mode = Options::Mode::Fixed;
     bad.display = {"12.3", "V"};
     EXPECT_THROW(FrameSource{bad}, std::invalid_argument);
+}
+
+// Another meter's frames come from its protocol's encoder and decode back through it: the demo
+// (its volts in the digits the meter shows) and a fixed display with its symbols.
+TEST(FrameSource, OtherMetersFramesDecodeThroughTheirProtocol) {
+    for (const auto& meter : protocols::Meters()) {
+        if (meter.name == protocols::kDefaultMeter)
+            continue;
+        SCOPED_TRACE(std::string(meter.name));
+        auto decoder = protocols::MakeProtocol(meter.name);
+        Options demo;
+        demo.meter = std::string(meter.name);
+        FrameSource source(demo);
+        ASSERT_NE(source.Protocol(), nullptr);
+        for (double t : {0.0, 15.0, 45.0}) {
+            const auto frame = source.Next(0, t);
+            auto reading = decoder->Decode(frame);
+            ASSERT_TRUE(reading.has_value());
+            EXPECT_NEAR(reading->value, 2.5 + 2 * std::sin(2 * 3.14159265358979 * t / 60), 1e-3);
+            EXPECT_EQ(reading->unit, protocols::Unit::Volt);
+            EXPECT_TRUE(reading->annunciators.Has(protocols::Annunciator::DC));
+        }
+    }
+    Options fixed;
+    fixed.meter = "es519xx-19200";
+    fixed.mode = Options::Mode::Fixed;
+    fixed.display = {"12.345", "k Ohm AUTO"};
+    auto reading = protocols::MakeProtocol("es519xx-19200")->Decode(FrameSource(fixed).Next(0, 0));
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->text, "12.345");
+    EXPECT_EQ(reading->prefix, protocols::Prefix::Kilo);
+    EXPECT_EQ(reading->annunciators.Text(), "AUTO");
+
+    // On a 7-bit line the noise is 7-bit characters.
+    Options noisy;
+    noisy.meter = "ut71x";
+    noisy.noiseEvery = 1;
+    FrameSource noise(noisy);
+    for (long i = 0; i < 20; ++i)
+        for (auto b : noise.Next(i, 0))
+            EXPECT_LT(b, 0x80);
+}
+
+TEST(FrameSource, ParsesAnotherMetersDisplayAndSymbols) {
+    const auto r = ParseReading({"-1.234", "m V DC delta HOLD"});
+    EXPECT_EQ(r.state, protocols::ReadingState::Value);
+    EXPECT_DOUBLE_EQ(r.value, -0.001234);
+    EXPECT_EQ(r.annunciators.Text(), "DC HOLD REL");
+    EXPECT_EQ(ParseReading({"OL", "M Ohm"}).state, protocols::ReadingState::Overload);
+    EXPECT_EQ(ParseReading({"", ""}).state, protocols::ReadingState::Blank);
+    EXPECT_EQ(ParseReading({"0026.4", "degC"}).unit, protocols::Unit::Celsius);
+    for (const frames::Display& bad : {frames::Display{"1.2.3", "V"}, frames::Display{"12", "Volt"},
+                                       frames::Display{"-_1.23", "V"}})
+        EXPECT_THROW(ParseReading(bad), std::invalid_argument) << bad.lcd << " " << bad.symbols;
+    Options unknown;
+    unknown.meter = "vc820";
+    EXPECT_THROW(FrameSource{unknown}, std::invalid_argument);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +79,22 @@ std::vector<int> ReadFrame(int fd) {
     return frame;
 }
 
+// Everything that arrives on the slave within ms milliseconds.
+std::string ReadFor(int fd, int ms) {
+    std::string bytes;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[64];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0)
+            bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
 TEST(TessaroSim, SendsFramesToReadersThatComeAndGo) {
     Sim sim({"--display", "1.234", "--symbols", "V DC", "--period", "80"});
     ASSERT_EQ(sim.path.rfind("/dev/pts/", 0), 0u) << sim.path;
@@ -123,15 +140,91 @@ TEST(TessaroSim, LinksItsSlaveAndRemovesTheLink) {
     rmdir(dir);
 }
 
+// Waits up to 5 s for the link to lead somewhere (or, with `gone`, nowhere); its target.
+std::string WaitForLink(const std::string& link, bool gone = false) {
+    for (int i = 0; i < 500; ++i) {
+        char target[256] = {};
+        const bool there = readlink(link.c_str(), target, sizeof target - 1) > 0;
+        if (there != gone)
+            return target;
+        usleep(10000);
+    }
+    return "(timed out)";
+}
+
+TEST(TessaroSim, UnpluggedAndPluggedInAgainUnderTheSameLink) {
+    char dir[] = "/tmp/tessaro-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link = std::string(dir) + "/meter";
+    Sim sim({"--link", link, "--display", "1.234", "--symbols", "V DC", "--period", "80",
+             "--unplug-after", "0.5", "--replug-after", "0.7"});
+    ASSERT_EQ(WaitForLink(link), sim.path);
+    const int before = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(ReadFrame(before).size(), 14u);
+
+    // Unplugged: the link goes, and the open slave hangs up as on a pulled cable.
+    EXPECT_EQ(WaitForLink(link, true), "");
+    pollfd p{before, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_NE(p.revents & POLLHUP, 0);
+    close(before);
+
+    // Plugged in again: a new pseudo-terminal under the same link, sending frames.
+    const std::string again = WaitForLink(link);
+    ASSERT_EQ(again.rfind("/dev/pts/", 0), 0u) << again;
+    const int after = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(ReadFrame(after).size(), 14u);
+    close(after);
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link goes at exit";
+    rmdir(dir);
+}
+
 TEST(TessaroSim, RejectsBadOptions) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"--display", "12.3"}, {"--period", "10"}, {"--bogus"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--display", "12.3"},
+                                          {"--period", "10"},
+                                          {"--bogus"},
+                                          {"--unplug-after", "-1"},
+                                          {"--replug-after", "1"}}) {
         Sim sim(args);
         int status = 0;
         waitpid(sim.pid, &status, 0);
         sim.pid = -1;
         EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
     }
+}
+
+// Another meter: the pseudo-terminal carries its line speed and stop bits (what the kernel
+// keeps of its framing), and a polled meter sends a frame only in answer to "D".
+TEST(TessaroSim, PlaysAnotherMetersLineAndAnswersItsPolls) {
+    {
+        Sim sim({"--meter", "es519xx-19200", "--period", "60"});
+        int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(fd, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+        EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+        const std::string bytes = ReadFor(fd, 300);
+        EXPECT_NE(bytes.find("\r\n"), std::string::npos);  // frames, unasked
+        close(fd);
+    }
+    Sim sim({"--meter", "ascii-d", "--display", "-1.234", "--symbols", "V DC"});
+    int fd = open(sim.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(ReadFor(fd, 300), "");  // silent until asked
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(write(fd, "D", 1), 1);
+        EXPECT_EQ(ReadFor(fd, 400), "DC -1.234   V\r") << i;
+    }
+    close(fd);
+    EXPECT_EQ(sim.Stop(), 0);
 }
 
 }  // namespace

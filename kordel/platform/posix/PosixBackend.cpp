@@ -37,6 +37,24 @@ namespace kordel::platform::posix {
 
 namespace {
 
+// A pseudo-terminal carries 8-bit bytes and holds no character size or parity: the kernel keeps
+// CS8 without PARENB whatever is asked (PARODD and CMSPAR stay, meaning nothing), and the C
+// library reports a request of which nothing else changed as EINVAL. Such a line took what it
+// can hold: everything but the character size and the parity is as asked, and it is 8 bits
+// without parity.
+bool TookAllButCharacterFraming(int fd, const termios& wanted) {
+    termios now{};
+    if (tcgetattr(fd, &now) != 0) {
+        return false;
+    }
+    constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CMSPAR;
+    return (now.c_cflag & (CSIZE | PARENB)) == CS8 &&
+           (now.c_cflag & ~kFraming) == (wanted.c_cflag & ~kFraming) &&
+           now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+           now.c_lflag == wanted.c_lflag && cfgetispeed(&now) == cfgetispeed(&wanted) &&
+           cfgetospeed(&now) == cfgetospeed(&wanted);
+}
+
 struct RateCode {
     std::uint32_t rate;
     speed_t code;
@@ -358,7 +376,7 @@ bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
     if (dcb.BaudRate == 0) {
         return false;
     }
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+    if (tcsetattr(fd, TCSANOW, &tio) != 0 && !TookAllButCharacterFraming(fd, tio)) {
         return false;
     }
     if (custom && !SetCustomBaud(fd, dcb.BaudRate)) {

@@ -27,7 +27,9 @@ std::string Trace(const std::vector<fake::Event>& log) {
                 break;
             }
             case fake::EventKind::Pause:
-                add("~" + std::to_string(e.value));
+                // Not "~" + std::to_string(...): GCC 12 misreads that in a Release build as an
+                // overlapping copy (-Wrestrict).
+                add(std::string("~").append(std::to_string(e.value)));
                 break;
             case fake::EventKind::Purged:
                 add("purge" + std::to_string(e.value));

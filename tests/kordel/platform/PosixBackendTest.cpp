@@ -119,6 +119,30 @@ TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
     backend.CloseHandle(h);
 }
 
+// A pseudo-terminal keeps 8 bits without parity whatever is asked; 7-bit framings at the
+// speed the line already has (where nothing else changes) are taken as they are at any other.
+TEST(PosixBackend, APseudoTerminalTakesSevenBitFramingsAtItsOwnSpeed) {
+    Pty pty;
+    PosixBackend backend;
+    const Handle h = backend.OpenPath(pty.path());
+    ASSERT_NE(h, kInvalidHandle);
+    Dcb dcb;
+    ASSERT_TRUE(backend.GetCommState(h, dcb));
+    for (const char* mode : {"2400,N,8,1", "2400,O,7,1", "2400,O,7,1", "19200,O,7,1", "19200,E,7,1",
+                             "1200,N,7,2", "1200,N,7,2", "2400,N,8,1"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(backend.BuildCommDcb(mode, dcb));
+        EXPECT_TRUE(backend.SetCommState(h, dcb));
+        Dcb read;
+        ASSERT_TRUE(backend.GetCommState(h, read));
+        EXPECT_EQ(read, dcb);
+    }
+    std::uint32_t count = 0;
+    ASSERT_TRUE(backend.WriteFile(h, "D", 1, count));
+    EXPECT_EQ(pty.Drain(), "D");
+    backend.CloseHandle(h);
+}
+
 TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
     Pty pty;
     PosixBackend backend;

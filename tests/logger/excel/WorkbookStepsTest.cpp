@@ -291,9 +291,12 @@ TEST(ExcelDiagram, AWorkbookThatCannotBeWrittenGivesTheConnectionError) {
         std::vector<std::string>(calls.end() - 3, calls.end()),
         ElementsAre("Excel.ScreenUpdating = True", "Sheet2.Delete", "Excel.ScreenUpdating = True"));
     ASSERT_EQ(w.view.messages.size(), 1u);
+    // The designed message, and why as its informative text.
     EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_EQ(w.view.messages[0].informative, "the disk is full.");
     EXPECT_EQ(w.view.messages[0].style, vbOKOnly | vbCritical);
     EXPECT_EQ(w.view.messages[0].title, "ERROR!");
+    EXPECT_EQ(w.view.LastStatus(), "The Excel diagram was not created: the disk is full.");
     EXPECT_THAT(w.spreadsheet.running->books[0]->Names(), ElementsAre("Tessaro"));
 }
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <regex>
 
+#include "logger/WorkbookSteps.h"
 #include "logger/XlsxModel.h"
 #include "logger/XlsxSpreadsheet.h"
-#include "logger/WorkbookSteps.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro::testing {
@@ -99,7 +99,7 @@ TEST(XlsxExport, TwoExportsGiveOneFileWithTwoSheetsTheirDataFromB5AndTheirCharts
                 ElementsAre("B5", "C5", "B6", "C6", "B7", "C7"));
     EXPECT_THAT(All(second, "<v>([^<]*)</v>"),
                 ElementsAre("0", "1.5", "0.5", "-2.25", "12.5", "1E-05"));
-    EXPECT_THAT(second, Not(HasSubstr("t=\"s\"")));  // numbers, not texts
+    EXPECT_THAT(second, Not(HasSubstr("t=\"s\"")));                    // numbers, not texts
     EXPECT_THAT(second, HasSubstr("<pageSetUpPr fitToPage=\"1\"/>"));  // printed one page wide
     std::string first = Member(w.File(), "xl/worksheets/sheet2.xml");
     EXPECT_THAT(All(first, "<c r=\"([A-Z]+[0-9]+)\""), ElementsAre("B5", "C5", "B6", "C6"));
@@ -201,6 +201,8 @@ TEST(XlsxExport, AFolderThatCannotBeMadeGivesTheConnectionError) {
     w.Export(" 0\t 1\r\n", 0);
     ASSERT_EQ(w.view.messages.size(), 1u);
     EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_EQ(w.view.messages[0].informative,
+              "the folder " + w.folder.string() + " cannot be written.");
     EXPECT_EQ(w.view.messages[0].title, "ERROR!");
     EXPECT_EQ(w.view.messages[0].style, vbOKOnly | vbCritical);
 }
@@ -215,6 +217,7 @@ TEST(XlsxExport, AFailedWriteLeavesNoTemporaryAndNoHalfBuiltSheet) {
     w.Export(" 0\t 1\r\n 1\t 3\r\n", 1);
     ASSERT_EQ(w.view.messages.size(), 1u);
     EXPECT_EQ(w.view.messages[0].prompt, "Could not connect to EXCEL!");
+    EXPECT_THAT(w.view.messages[0].informative, HasSubstr("could not be written"));
     EXPECT_THAT(w.Files(), ElementsAre(w.File().filename().string()));
     EXPECT_TRUE(fs::is_directory(w.File()));
 

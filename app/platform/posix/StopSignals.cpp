@@ -1,7 +1,9 @@
+// The stop signals on Linux: sigaction, and a pipe that gets a byte for every signal.
 #include "app/StopSignals.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,13 @@ void InstallStopSignals(const StopSignalOptions& options) {
 
 bool StopRequested() {
     return gRequested != 0;
+}
+
+void SleepUnlessStopped(int ms) {
+    if (ms > 0 && !StopRequested()) {
+        timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+        nanosleep(&wait, nullptr);  // EINTR: a signal came, the caller looks at it at once
+    }
 }
 
 int StopSignalFd() {

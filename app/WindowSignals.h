@@ -9,8 +9,9 @@ namespace tessaro {
 
 class TessaroForm;
 
-// The signal handler only writes a byte to a pipe; the pipe's notifier (owned by `owner`) runs
-// form.EndWithoutQuestions() from the event pump, which every loop of the program pumps.
-void EndOnSignals(TessaroForm& form, QObject& owner);
+// Installs the stop signals (app/StopSignals.h) and watches their pipe with a notifier owned by
+// `owner`, which runs form.EndWithoutQuestions() from the event pump that every loop of the
+// program pumps.
+void EndWindowOnStopSignals(TessaroForm& form, QObject& owner);
 
 }  // namespace tessaro
