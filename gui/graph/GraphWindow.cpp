@@ -33,8 +33,11 @@ namespace tessaro {
 
 namespace {
 
-constexpr int kMinRefreshMs = 100;      // at most 10 redraws a second
-constexpr int kMaxReadingGapMs = 1000;  // a new reading is drawn a second later at the most
+constexpr int kMinRefreshMs = 100;  // at most 10 redraws a second
+// New readings are drawn five times a second at most (the line moves on in steps of a fifth
+// of a second), and a second late at the most.
+constexpr int kMinReadingGapMs = 200;
+constexpr int kMaxReadingGapMs = 1000;
 constexpr double kMinTimeWidth = 1e-3;  // the narrowest time span a zoom reaches, seconds
 constexpr double kMarkSpacing = 3;      // samples are marked when this many pixels apart or more
 constexpr double kZoomPerStep = 0.8;    // one wheel notch
@@ -293,12 +296,14 @@ void GraphWindow::ScheduleRefresh(bool forReading) {
     if (!isVisible())
         return;
     qint64 gap = std::max<qint64>(kMinRefreshMs, 4 * (lastCostMs_ + lastPaintMs_));
-    if (forReading && shownColumns_ > 0) {
+    if (forReading) {
         // New readings move the line by less than a pixel column until a column's time has
-        // passed (a day in view: 100 s a column): they are drawn once a column, a second late
-        // at the most, and the view stays as live as its scale can show.
-        const double msPerColumn = shownTime_.width() / shownColumns_ * 1000;
-        gap = std::max(gap, static_cast<qint64>(std::min<double>(msPerColumn, kMaxReadingGapMs)));
+        // passed (a day in view: 100 s a column): they are drawn once a column, and the view
+        // stays as live as its scale can show.
+        const double msPerColumn =
+            shownColumns_ > 0 ? shownTime_.width() / shownColumns_ * 1000 : 0;
+        gap = std::max(gap, static_cast<qint64>(std::clamp<double>(msPerColumn, kMinReadingGapMs,
+                                                                   kMaxReadingGapMs)));
     }
     const int wait = static_cast<int>(std::max<qint64>(0, gap - sinceRefresh_.elapsed()));
     // A redraw already due sooner stands; a user's action does not wait for a reading's.

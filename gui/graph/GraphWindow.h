@@ -12,8 +12,9 @@
 // Threading: every call on the thread that owns the window (the window system's). AddReading
 // stores the point (amortised O(1), about 19 bytes a point) and at most arms a timer; it never
 // draws. The chart is brought up to date from that timer, handled in the caller's next event
-// pump, at most once per 100 ms; for new readings, at most once per pixel column's time when a
-// column holds more (a day in view: once a second): a burst of readings costs one redraw.
+// pump, at most once per 100 ms; for new readings, at most once per 200 ms, or once per pixel
+// column's time when a column holds more (a day in view: once a second): a burst of readings
+// costs one redraw.
 // A redraw decimates the
 // visible range to at most four points a pixel column (each column's first, lowest, highest
 // and last reading), works out again only the columns that new readings changed, and repaints
