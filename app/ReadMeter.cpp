@@ -65,9 +65,8 @@ void ReadPrinter::OnLivePass(const LivePass& pass) {
     if (form_.DisconnectRequested == 1)
         return;
     // The window's label of the reading (lblUnit), in the console's script.
-    const std::string line =
-        ReadLine(pass, tsv_,
-                 label_ ? std::optional(form_.UnitLabel(LabelScript::Ascii)) : std::nullopt);
+    const std::string line = ReadLine(
+        pass, tsv_, label_ ? std::optional(form_.UnitLabel(LabelScript::Ascii)) : std::nullopt);
     errno = 0;
     std::fwrite(line.data(), 1, line.size(), out_);
     if (std::fflush(out_) != 0 || std::ferror(out_)) {

@@ -39,8 +39,8 @@ enum ReadStatus : int {
 // ("-.001234 V DC"), or "DISCONNECTED" for a pass without a reading; with tsv the reading as
 // decoded, the corrected value and the display text, tab-separated. Ends in "\n".
 // With a label (given for --label: the label the window shows under its display, in its words and
-// the ASCII script) the line ends with it: in parentheses after the plain line ("-.001234 V DC (mV DC
-// AUTO)", "0 Ohm (OL MOhm)"; nothing when it is empty), as a fourth field of the TSV line.
+// the ASCII script) the line ends with it: in parentheses after the plain line ("-.001234 V DC (mV
+// DC AUTO)", "0 Ohm (OL MOhm)"; nothing when it is empty), as a fourth field of the TSV line.
 std::string ReadLine(const LivePass& pass, bool tsv,
                      const std::optional<std::string>& label = std::nullopt);
 

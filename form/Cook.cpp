@@ -1,8 +1,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "reader/NumberText.h"
 #include "form/TessaroForm.h"
+#include "reader/NumberText.h"
 
 namespace tessaro {
 namespace {

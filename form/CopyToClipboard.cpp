@@ -1,7 +1,7 @@
 // Clipboard export: the actual value or the logged series as plain text, optionally with a
 // decimal comma, and the clipboard viewer.
-#include "logger/TextRoutines.h"
 #include "form/TessaroForm.h"
+#include "logger/TextRoutines.h"
 
 namespace tessaro {
 

@@ -14,7 +14,8 @@
 // frame within the read's time-outs: the value is the correction of 0), OL (the display showed
 // an overload, the L of OL in a digit: the value, the correction of 0, is no reading, as on a
 // resistance range with the leads open) or gap (the wait before the sample lasted far beyond
-// the interval: samples are missing before it); OL goes before gap. A series that ended (STOP, DISCONNECT, the end of its count, closing the window) ends with the line
+// the interval: samples are missing before it); OL goes before gap. A series that ended (STOP,
+// DISCONNECT, the end of its count, closing the window) ends with the line
 //
 //   2026-12-26T14:05:00.000+01:00,,,,,complete
 //

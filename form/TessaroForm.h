@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "form/LiveObserver.h"
-#include "reader/DisplayLabel.h"
 #include "form/LivePort.h"
+#include "reader/DisplayLabel.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
 #include "reader/MeterReader.h"

@@ -8,8 +8,8 @@
 #include <QMetaObject>
 #include <QPalette>
 #include <QShortcut>
-#include <algorithm>
 #include <QStatusBar>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>

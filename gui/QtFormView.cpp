@@ -3,25 +3,25 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QStandardPaths>
-#include <QStatusBar>
-#include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProgressDialog>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QUrl>
 
 #include "gui/ClipboardViewer.h"
 #include "gui/MainWindow.h"
@@ -229,9 +229,8 @@ void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
         bar->addWidget(message, 1);
         open = new QLabel(bar);
         open->setObjectName("statusOpenFolder");
-        QObject::connect(open, &QLabel::linkActivated, [](const QString& link) {
-            QDesktopServices::openUrl(QUrl(link));
-        });
+        QObject::connect(open, &QLabel::linkActivated,
+                         [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
         bar->addPermanentWidget(open);
     }
     if (folder.empty()) {

@@ -4,8 +4,8 @@
 
 #include "form/TessaroForm.h"
 #include "gui/LiveViews.h"
-#include "gui/PacedKordel.h"
 #include "gui/MainWindow.h"
+#include "gui/PacedKordel.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"

@@ -160,7 +160,6 @@ std::string Returned(std::string_view raw, std::size_t maxChars) {
     return std::string(v);
 }
 
-
 // After the rename, the folder's entry is flushed too, so that the new file survives a crash.
 // Some file systems cannot flush a folder; the file itself is on the disk already.
 void FlushFolder(const std::string& path) {

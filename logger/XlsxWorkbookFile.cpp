@@ -209,7 +209,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-
 long long LinesOf(const WorkbookModel& book) {
     long long lines = 0;
     for (const auto& sheet : book.sheets)

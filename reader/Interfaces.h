@@ -71,7 +71,7 @@ class EventPump {
 // Work that runs on a thread of its own while the window goes on (the chart export's workbook
 // write): its progress and end are asked from the window's thread.
 class BackgroundWork {
-public:
+  public:
     virtual ~BackgroundWork() = default;
     virtual double Progress() const = 0;  // 0 to 1; from any thread
     virtual bool Finished() const = 0;    // from any thread

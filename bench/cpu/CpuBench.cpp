@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
             followSeconds = std::atof(argv[++i]);
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--sending | --silent | --unplugged] [--moving] [--seconds N] [--period MS] "
+                         "usage: %s [--sending | --silent | --unplugged] [--moving] [--seconds N] "
+                         "[--period MS] "
                          "[--series DT] [--graph POINTS] [--follow S] [--paints]\n",
                          argv[0]);
             return 2;

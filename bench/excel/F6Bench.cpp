@@ -87,10 +87,11 @@ int main(int argc, char** argv) {
     std::uintmax_t size = 0;
     for (const auto& entry : fs::directory_iterator(folder))
         size += entry.file_size();
-    std::printf("%s F6 of %ld-sample series: %.2f s (the window's part %.2f s), peak memory "
-                "%.0f MB, workbook %.1f MB\n",
-                mode == "tenth" ? "tenth" : "one", samples, seconds, windowSeconds, PeakMb(),
-                static_cast<double>(size) / 1e6);
+    std::printf(
+        "%s F6 of %ld-sample series: %.2f s (the window's part %.2f s), peak memory "
+        "%.0f MB, workbook %.1f MB\n",
+        mode == "tenth" ? "tenth" : "one", samples, seconds, windowSeconds, PeakMb(),
+        static_cast<double>(size) / 1e6);
     fs::remove_all(folder);
     return 0;
 }

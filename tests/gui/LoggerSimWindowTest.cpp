@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include "app/KordelLibrary.h"
-#include "reader/NumberText.h"
 #include "gui/TessaroApp.h"
+#include "reader/NumberText.h"
 #include "tests/support/SimulatedMeter.h"
 
 using namespace tessaro;

@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "gui/ClipboardViewer.h"
 #include "form/TessaroForm.h"
+#include "gui/ClipboardViewer.h"
+#include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
-#include "gui/MainWindow.h"
 #include "tests/form/LoggerWorld.h"
 
 namespace tessaro {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/KordelLibrary.h"
-#include "form/SeriesJournal.h"
 #include "app/WindowSignals.h"
+#include "form/SeriesJournal.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
 

@@ -28,10 +28,10 @@ namespace tessaro::testing {
 // time on an open port and nothing on a closed one (the library answers at once); a received
 // byte costs `byteMs`.
 class FakeKordel : public KordelFunctions {
-public:
+  public:
     int openResult = 1;
     bool portOpen = false;
-    std::vector<std::string> opened;  // every OPENCOM settings text, in order
+    std::vector<std::string> opened;     // every OPENCOM settings text, in order
     std::vector<std::int64_t> openedAt;  // the virtual time of each
     int closeCount = 0;
     int reads = 0;
@@ -54,7 +54,8 @@ public:
     void Feed(std::initializer_list<int> values) { bytes.insert(bytes.end(), values); }
     template <typename Range>
     void FeedRange(const Range& values) {
-        for (auto v : values) bytes.push_back(static_cast<int>(v));
+        for (auto v : values)
+            bytes.push_back(static_cast<int>(v));
     }
 
     int OPENCOM(const std::string& settings) override {
@@ -75,7 +76,8 @@ public:
             }
             now += v < 0 ? timeoutMs : byteMs;
         }
-        if (afterRead) afterRead(v);
+        if (afterRead)
+            afterRead(v);
         return v;
     }
     void CLOSECOM() override {
@@ -87,7 +89,8 @@ public:
     std::string LastErrorText() override { return errorText; }
     int SENDSTRING(const std::string& text) override {
         sent.push_back({text, reads});
-        if (onSend) onSend(text);
+        if (onSend)
+            onSend(text);
         return portOpen ? static_cast<int>(text.size()) : 0;
     }
 };
@@ -95,7 +98,7 @@ public:
 // Counts pumps; `at[n]` runs inside the n-th DoEvents (1-based), `each` inside every one.
 // WaitForEvents counts as a pump too and advances `waitedMs`.
 class FakePump : public EventPump {
-public:
+  public:
     int pumps = 0;
     int waits = 0;
     std::int64_t waitedMs = 0;
@@ -106,7 +109,8 @@ public:
 
     void DoEvents() override {
         ++pumps;
-        if (each) each(pumps);
+        if (each)
+            each(pumps);
         auto it = at.find(pumps);
         if (it != at.end()) {
             auto action = std::move(it->second);
@@ -117,7 +121,8 @@ public:
     void WaitForEvents(int maxMs) override {
         ++waits;
         waitedMs += maxMs;
-        if (onWait) onWait(maxMs);
+        if (onWait)
+            onWait(maxMs);
         DoEvents();
     }
     bool Ending() const override { return ending; }
@@ -128,7 +133,7 @@ public:
 // of the window's controls ends the test program naming it, as the window's own view does, so
 // that a misspelt name in the code or in a test is never taken for a control.
 class FakeView : public FormView {
-public:
+  public:
     struct Message {
         std::string prompt;
         int style;
@@ -139,12 +144,12 @@ public:
     TessaroForm* form = nullptr;
     FakePump* pump = nullptr;
     std::map<std::string, std::string, std::less<>> texts{
-        {"lblValue", "0"},       {"lblConnection", "DISCONNECTED"},
-        {"txtLink", ""},         {"txtInterval", "1"},
-        {"txttmax", "10000"},    {"txtCookA", "1"},
-        {"txtCookB", "0"},       {"lbli", "i = 0"},
-        {"lblt", "t = 0"},       {"lbly", "y ="},
-        {"lbldy", "dy ="},       {"lblMin", "MIN ="},
+        {"lblValue", "0"},    {"lblConnection", "DISCONNECTED"},
+        {"txtLink", ""},      {"txtInterval", "1"},
+        {"txttmax", "10000"}, {"txtCookA", "1"},
+        {"txtCookB", "0"},    {"lbli", "i = 0"},
+        {"lblt", "t = 0"},    {"lbly", "y ="},
+        {"lbldy", "dy ="},    {"lblMin", "MIN ="},
         {"lblMax", "MAX ="},
     };
     std::map<std::string, int, std::less<>> values{
@@ -191,9 +196,12 @@ public:
         auto& slot = texts[std::string(control)];
         bool changed = slot != text;
         slot = std::string(text);
-        if (!changed || form == nullptr) return;
-        if (control == "txtCookA") form->txtCookA_Change();
-        if (control == "txtCookB") form->txtCookB_Change();
+        if (!changed || form == nullptr)
+            return;
+        if (control == "txtCookA")
+            form->txtCookA_Change();
+        if (control == "txtCookB")
+            form->txtCookB_Change();
     }
     int Value(std::string_view control) const override {
         Require(control);
@@ -205,9 +213,12 @@ public:
         auto& slot = values[std::string(control)];
         bool changed = slot != value;
         slot = value;
-        if (value != 0 && control == "optComport(0)") values["optComport(1)"] = 0;
-        if (value != 0 && control == "optComport(1)") values["optComport(0)"] = 0;
-        if (changed && form != nullptr && control == "chkCook") form->chkCook_Click();
+        if (value != 0 && control == "optComport(0)")
+            values["optComport(1)"] = 0;
+        if (value != 0 && control == "optComport(1)")
+            values["optComport(0)"] = 0;
+        if (changed && form != nullptr && control == "chkCook")
+            form->chkCook_Click();
     }
     void SetForeColor(std::string_view control, Rgb colour) override {
         Require(control);
@@ -225,7 +236,8 @@ public:
                           std::string_view title) override {
         messages.push_back(
             {std::string(prompt), style, std::string(title), std::string(informative)});
-        if (onMessage) onMessage(messages.back());
+        if (onMessage)
+            onMessage(messages.back());
         int answer = (style & vbYesNo) == vbYesNo ? vbNo : vbOK;
         if (!answers.empty()) {
             answer = answers.front();
@@ -233,24 +245,27 @@ public:
         }
         return answer;
     }
-    void ShowClipboardViewer(std::string_view text) override {
-        viewerTexts.emplace_back(text);
-    }
+    void ShowClipboardViewer(std::string_view text) override { viewerTexts.emplace_back(text); }
     void EndProgram() override {
         ended = true;
-        if (pump != nullptr) pump->ending = true;
+        if (pump != nullptr)
+            pump->ending = true;
     }
     void ShowStatus(std::string_view text, std::string_view folder) override {
         statuses.push_back({std::string(text), std::string(folder)});
     }
-    std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back().text; }
+    std::string LastStatus() const {
+        return statuses.empty() ? std::string() : statuses.back().text;
+    }
     std::vector<std::string> StatusTexts() const {
         std::vector<std::string> texts;
-        for (const auto& status : statuses) texts.push_back(status.text);
+        for (const auto& status : statuses)
+            texts.push_back(status.text);
         return texts;
     }
     std::string AskSaveFileName(std::string_view, std::string_view) override {
-        if (saveFileNames.empty()) return {};
+        if (saveFileNames.empty())
+            return {};
         std::string name = saveFileNames.front();
         saveFileNames.pop_front();
         return name;
@@ -265,15 +280,17 @@ public:
     }
     // Waits for the held background work and finishes it.
     void FinishBackground() {
-        if (!background) return;
+        if (!background)
+            return;
         auto work = std::move(background);
-        while (!work->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!work->Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         work->Finish();
     }
 };
 
 class FakeClipboard : public Clipboard {
-public:
+  public:
     std::string text;
     int clears = 0;
     void Clear() override {

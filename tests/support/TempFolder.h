@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,8 +16,10 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::path dir;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps two runs of the same test (two build trees) apart.
         dir = std::filesystem::temp_directory_path() /
-              (std::string("tessaro-") + info->test_suite_name() + "-" + info->name());
+              (std::string("tessaro-") + info->test_suite_name() + "-" + info->name() + "-" +
+               std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
