@@ -43,16 +43,20 @@ void PointStore::Clear() {
     ++generation_;
 }
 
-std::size_t PointStore::LowerBound(double t) const {
-    std::size_t lo = 0, hi = size_;
+std::size_t PointStore::Bisect(std::size_t lo, std::size_t hi, double t, bool atT) const {
     while (lo < hi) {
         std::size_t mid = lo + (hi - lo) / 2;
-        if ((*this)[mid].t < t)
+        const double at = (*this)[mid].t;
+        if (at < t || (!atT && at == t))
             lo = mid + 1;
         else
             hi = mid;
     }
     return lo;
+}
+
+std::size_t PointStore::LowerBound(double t) const {
+    return Bisect(0, size_, t, true);
 }
 
 std::size_t PointStore::LowerBoundFrom(double t, std::size_t from, std::size_t to) const {
@@ -69,27 +73,11 @@ std::size_t PointStore::LowerBoundFrom(double t, std::size_t from, std::size_t t
         lo += step;
         step *= 2;
     }
-    ++lo;
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if ((*this)[mid].t < t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return Bisect(lo + 1, hi, t, true);
 }
 
 std::size_t PointStore::UpperBound(double t) const {
-    std::size_t lo = 0, hi = size_;
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if ((*this)[mid].t <= t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return Bisect(0, size_, t, false);
 }
 
 IndexRange PointStore::Between(double t0, double t1) const {

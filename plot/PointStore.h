@@ -76,6 +76,8 @@ class PointStore {
     std::size_t MemoryBytes() const;
 
   private:
+    // The first index of [lo, hi) whose t is at or after `t` (atT) or after it (!atT).
+    std::size_t Bisect(std::size_t lo, std::size_t hi, double t, bool atT) const;
     static constexpr std::size_t kBlock = 4096;  // points in one storage block
     static constexpr std::size_t kFan = 16;      // elements under one summary node
     // The values beside their indices spare a query a look at the points themselves.
