@@ -60,6 +60,9 @@ class Loop {
             if (failed_ || !busy)
                 break;
             SendDue(now);
+            if (std::all_of(meters_.begin(), meters_.end(),
+                            [](const SimMeter& m) { return m.done; }))
+                break;
             Wait();
         }
         if (!StopRequested() && !failed_) {
