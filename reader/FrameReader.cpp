@@ -135,7 +135,7 @@ FrameRead mTessaro::ReadFrame() {
     auto sync = meter_->Sync();
     auto end = [&](FrameOutcome outcome) {
         if (meter == meter_.get())
-            meter_->KeepSync(*sync);
+            meter_->KeepSync(std::move(sync));
         return FrameRead{outcome, {}, std::nullopt, false};
     };
     int timeouts = 0;

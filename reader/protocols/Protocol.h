@@ -11,7 +11,7 @@
 //             auto taken = (v < 0) ? (meter->TimeOut(*sync), std::nullopt)
 //                                  : meter->Take(*sync, v);
 //             if (taken) a frame, decoded once;
-//             meter->KeepSync(*sync) when the read returns
+//             meter->KeepSync(std::move(sync)) when the read returns
 //   where Poll() is set: send Poll()->request every Poll()->intervalMs, and count a poll that
 //   brings no frame within Poll()->answerTimeoutMs as a silent meter.
 // Feed and FeedReading do the same on the protocol's own sync, for frames that check out.
@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "reader/FrameFormat.h"
 #include "reader/protocols/Framing.h"
@@ -84,7 +85,7 @@ class Protocol {
     // returns, so that a read nested in another (run by a handler in its pump) keeps its own
     // partial frame and neither disturbs the other.
     std::unique_ptr<Framer> Sync() const { return framer_->Clone(); }
-    void KeepSync(const Framer& sync) { framer_ = sync.Clone(); }
+    void KeepSync(std::unique_ptr<Framer> sync) { framer_ = std::move(sync); }
     // One byte through `sync`: the frame it completed when the reader takes it, that is when it
     // checks out, or, for today's display frame, whenever its bytes carried their positions (the
     // window reads every such frame, as its decoder always has). A frame not taken counts as bad.
