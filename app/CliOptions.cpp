@@ -78,9 +78,11 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (mV DC AUTO)\". When bytes come but no valid frame of the meter,\n"
-            "\"no valid frame for meter NAME\" goes to standard error once.\n"
+            "(\"-.001234 V DC\"), OL and the unit for an overload (\"OL Ohm\"; the TSV line's\n"
+            "reading is OL, its corrected value and display text 0), or DISCONNECTED when no\n"
+            "frame came; with --label, e.g. \"-.001234 V DC (mV DC AUTO)\". When bytes come but\n"
+            "no valid frame of the meter, \"no valid frame for meter NAME\" goes to standard\n"
+            "error once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
