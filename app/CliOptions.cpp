@@ -132,8 +132,13 @@ cli::Command LogCommandLine(LogOptions& o) {
                 MeterOption(o.meter),
             },
         .notes =
+            "A sample is the first frame that comes after dt: samples lie up to one frame\n"
+            "period further apart than dt (at 10 frames/s, --dt 0.5 gives about 0.6 s).\n"
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
-            "in progress; a second one ends the program at once.",
+            "in progress; a second one ends the program at once.\n"
+            "Exit status: 0 done (the series ended, a stop signal, or a closed pipe); 1 the\n"
+            "port did not open, the CSV file cannot be written (said before the port opens)\n"
+            "or standard output could not be written; 2 a usage error.",
     };
 }
 
