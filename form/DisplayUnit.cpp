@@ -16,4 +16,12 @@ bool TessaroForm::FrameShowsOverload() const {
     return decoded_.overload;
 }
 
+std::string TessaroForm::OverloadWord() const {
+    if (!FrameShowsOverload())
+        return {};
+    if (meterReader.Meter() != nullptr)
+        return ReadingText(meterReader.LastReading);
+    return "OL";
+}
+
 }  // namespace tessaro
