@@ -17,11 +17,7 @@ bool TessaroForm::FrameShowsOverload() const {
 }
 
 std::string TessaroForm::OverloadWord() const {
-    if (!FrameShowsOverload())
-        return {};
-    if (meterReader.Meter() != nullptr)
-        return ReadingText(meterReader.LastReading);
-    return "OL";
+    return decoded_.OverloadWord();
 }
 
 }  // namespace tessaro

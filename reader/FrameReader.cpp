@@ -78,6 +78,14 @@ std::string Decoded::Label(LabelScript script) const {
     return ReadingLabel(reading, script);
 }
 
+std::string Decoded::OverloadWord() const {
+    if (!HasFrame() || !overload)
+        return {};
+    if (reading && reading->state == protocols::ReadingState::Overload)
+        return ReadingText(*reading);
+    return "OL";  // today's meter: a digit shows the L of OL
+}
+
 mTessaro::mTessaro(KordelFunctions& kordel, EventPump& pump, ByteMonitor& monitor)
     : kordel_(kordel), pump_(pump), monitor_(&monitor) {
     Choose(protocols::kDefaultMeter);

@@ -66,6 +66,9 @@ struct Decoded {
     std::string units;  // the unit and AC/DC annunciators, as tessaro-cli names them ("V DC")
 
     bool HasFrame() const { return outcome == FrameOutcome::Frame; }
+    // The word the display shows for an overload ("OL", or the meter's own: "UL", "HI"); ""
+    // when it shows none.
+    std::string OverloadWord() const;
     // The label under the display (reader/DisplayLabel.h); "" without a frame.
     std::string Label(LabelScript script) const;
 };
