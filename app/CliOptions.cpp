@@ -113,16 +113,19 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
                 {.name = "label",
-                 .help = "end each line with the window's unit and mode label (\"mV DC AUTO\",\n"
-                         "\"OL MOhm\"): in parentheses, or as a fourth field with --tsv",
+                 .help = "end each line with the window's unit and mode label (\"V DC AUTO\n"
+                         "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
+                         "field with --tsv",
                  .take = cli::Switch(o.label)},
                 MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (mV DC AUTO)\". When bytes come but no valid frame of the meter,\n"
-            "\"no valid frame for meter NAME\" goes to standard error once.\n"
+            "(\"-.001234 V DC\"), OL and the unit for an overload (\"OL Ohm\"; the TSV line's\n"
+            "reading is OL, its corrected value and display text 0), or DISCONNECTED when no\n"
+            "frame came; with --label, e.g. \"-.001234 V DC (V DC AUTO (-1.234 mV))\". When\n"
+            "bytes come but no valid frame of the meter, \"no valid frame for meter NAME\" goes\n"
+            "to standard error once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
@@ -176,8 +179,13 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                 MeterOption(o.meter),
             },
         .notes =
+            "A sample is the first frame that comes after dt: samples lie up to one frame\n"
+            "period further apart than dt (at 10 frames/s, --dt 0.5 gives about 0.6 s).\n"
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
-            "in progress; a second one ends the program at once.",
+            "in progress; a second one ends the program at once.\n"
+            "Exit status: 0 done (the series ended, a stop signal, or a closed pipe); 1 the\n"
+            "port did not open, the CSV file cannot be written (said before the port opens)\n"
+            "or standard output could not be written; 2 a usage error.",
     };
 }
 

@@ -1,6 +1,7 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
 // run it, printed line by line (form/LogSeries.h).
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,6 +36,8 @@ int RunLog(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
+    if (!options.device.empty())
+        kordel.MappedByProgram(options.port);
     ConsoleView view;  // raises no handlers of its own: the series' engine does that
     ConsolePump pump;
     ConsoleClipboard clipboard;
@@ -42,6 +45,11 @@ int RunLog(int argc, char** argv) {
 
     // The first stop signal acts like STOP; a second ends the program during a long wait.
     InstallStopSignals({.hangUp = true, .secondEndsProgram = true});
+#ifdef SIGPIPE
+    // A reader of the output that goes away (| head -1) is a write error (EPIPE) that ends the
+    // series with the port closed, not a signal that kills the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
 }
 

@@ -84,6 +84,8 @@ int RunRead(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
+    if (!options.device.empty())
+        kordel.MappedByProgram(options.port);
     InstallStopSignals({.hangUp = true});
 #ifdef SIGPIPE
     // A reader of the output that goes away (| head -1) is a write error (EPIPE) to be handled

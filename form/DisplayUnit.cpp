@@ -21,4 +21,12 @@ bool TessaroForm::FrameShowsOverload() const {
     return protocols::Lcd14::LitSymbols(reader.FrameBytes).overload;
 }
 
+std::string TessaroForm::OverloadWord() const {
+    if (!FrameShowsOverload())
+        return {};
+    if (meterReader.Meter() != nullptr)
+        return ReadingText(meterReader.LastReading);
+    return "OL";
+}
+
 }  // namespace tessaro

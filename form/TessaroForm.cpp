@@ -198,7 +198,8 @@ void TessaroForm::MultimeterDisplay() {
         DisplayUnit(reading);
         if (liveObserver != nullptr) {
             const std::string units = ReadingUnits();
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units});
+            const std::string overload = reading.empty() ? std::string() : OverloadWord();
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units, overload});
         }
         if (LoggerArmed == 1) {
             Datalogger();

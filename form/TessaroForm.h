@@ -103,6 +103,9 @@ class TessaroForm {
     // Whether the last frame's display shows an overload: a digit shows the L of OL (its
     // reading then reads 0).
     bool FrameShowsOverload() const;
+    // The word the last frame's display shows for an overload: "OL" for today's meter, another
+    // meter's own word ("OL", "UL"); empty when it shows no overload.
+    std::string OverloadWord() const;
     // The label of the last reading (today's meter: its frame; another meter: its reading).
     std::string UnitLabel(LabelScript script) const;
 
