@@ -16,6 +16,13 @@ constexpr const char* kPortHelp =
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
 #endif
+constexpr const char* kManyHelp =
+    ";\ngiven up to 8 times, each [NAME=]PORT[,meter=METER] is a meter of\n"
+    "its own: its lines start with NAME (default: the port)";
+constexpr const char* kMetersHelp =
+    "read the meters of FILE: one a line, [NAME=]PORT[,meter=METER]\n"
+    "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
+    "meter, a and b (its correction)";
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does\n"
     "(A and B numbers; a value beyond the range of a number shows as Inf)";
@@ -85,7 +92,37 @@ cli::Take PortOrHidName(std::string& port, std::string& device) {
     };
 }
 
-cli::Command ReadCommandLine(ReadOptions& o) {
+namespace {
+
+// --port: one meter of the list; the last one given is also the command's own port.
+cli::Take PortOfList(MeterList& meters, std::string& port, std::string& device) {
+    return [&meters, &port, &device](const std::vector<std::string>& values) {
+        std::string why = meters.PortTake()(values);
+        if (why.empty()) {
+            port = meters.Meters().back().port;
+            device = meters.Meters().back().device;
+        }
+        return why;
+    };
+}
+
+}  // namespace
+
+void SettleMeters(MeterList& meters, std::string& port, std::string& device, std::string& meter,
+                  bool& cook, std::string& cookA, std::string& cookB) {
+    meters.Complete(meter, cook, cookA, cookB);
+    if (meters.Size() != 1)
+        return;
+    const MeterSpec& one = meters.Meters().front();
+    port = one.port;
+    device = one.device;
+    meter = one.meter;
+    cook = one.cook;
+    cookA = one.cookA;
+    cookB = one.cookB;
+}
+
+cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli read",
         .about =
@@ -98,8 +135,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "port",
                  .values = {"COMn"},
                  .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
-                 .take = PortOrHidName(o.port, o.device)},
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
@@ -132,7 +174,7 @@ cli::Command ReadCommandLine(ReadOptions& o) {
     };
 }
 
-cli::Command LogCommandLine(LogOptions& o) {
+cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli log",
         .about =
@@ -155,8 +197,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .help = std::string(kPortHelp) + kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,

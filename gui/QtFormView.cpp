@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "gui/ClipboardViewer.h"
@@ -35,29 +36,9 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-constexpr std::string_view kByteMonitor = "txtLink";
-constexpr std::string_view kDisplay = "lblValue";
-// The byte box shows its latest text along with a new display, at most this often...
-constexpr int kByteMonitorMs = 500;
-// ... and, while the display stands still (the same reading, a silent meter), this long after
-// the text came at the latest.
-constexpr int kByteMonitorIdleMs = 1000;
-
 }  // namespace
 
-QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {
-    monitorTimer_.setSingleShot(true);
-    QObject::connect(&monitorTimer_, &QTimer::timeout, [this] { ShowByteMonitor(); });
-}
-
-void QtFormView::ShowByteMonitor() {
-    monitorTimer_.stop();
-    if (!monitorPending_)
-        return;
-    monitorPending_ = false;
-    window_.txtLink->setText(ToQString(monitorText_));
-    sinceMonitorShown_.start();
-}
+QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {}
 
 QtFormView::~QtFormView() = default;
 
@@ -77,8 +58,6 @@ QObject* QtFormView::Find(std::string_view control) const {
 }
 
 std::string QtFormView::Text(std::string_view control) const {
-    if (control == kByteMonitor && monitorPending_)
-        return monitorText_;
     QObject* o = Find(control);
     QString text;
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
@@ -98,23 +77,12 @@ std::string QtFormView::Text(std::string_view control) const {
 }
 
 void QtFormView::SetText(std::string_view control, std::string_view text) {
-    if (control == kByteMonitor) {
-        monitorText_.assign(text);  // no allocation for a byte's few digits
-        monitorPending_ = true;
-        if (!monitorTimer_.isActive())
-            monitorTimer_.start(kByteMonitorIdleMs);
-        return;
-    }
     const QString t = ToQString(text);
     QObject* o = Find(control);
     if (auto* l = qobject_cast<QLabel*>(o)) {
         if (l->text() == t)
             return;  // nothing to draw
-        // A new display is drawn by the next pump, at once; the byte box is drawn with it
-        // (one repaint of the window for both).
-        if (control == kDisplay && monitorPending_ &&
-            (!sinceMonitorShown_.isValid() || sinceMonitorShown_.elapsed() >= kByteMonitorMs))
-            ShowByteMonitor();
+        // A new display is drawn by the next pump, at once.
         l->setText(t);
         pump_.ControlChanged();
         return;
