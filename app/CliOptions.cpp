@@ -1,5 +1,6 @@
 #include "app/CliOptions.h"
 
+#include <string_view>
 #include <vector>
 
 #include "app/HidPort.h"
@@ -15,12 +16,60 @@ constexpr const char* kPortHelp =
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
 #endif
+constexpr const char* kManyHelp =
+    ";\ngiven up to 8 times, each [NAME=]PORT[,meter=METER] is a meter of\n"
+    "its own: its lines start with NAME (default: the port)";
+constexpr const char* kMetersHelp =
+    "read the meters of FILE: one a line, [NAME=]PORT[,meter=METER]\n"
+    "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
+    "meter, a and b (its correction)";
 constexpr const char* kCookHelp =
-    "correct every value by y = A*x + B, as the \"Cook\" check box does";
+    "correct every value by y = A*x + B, as the \"Cook\" check box does\n"
+    "(A and B numbers; a value beyond the range of a number shows as Inf)";
 
-// --cook A B: the correction on, with its factor and offset as given.
+// Whether the whole text is one number as the correction reads it: an optional sign, digits
+// with at most one ".", an optional exponent (E or D, an optional sign, digits); blanks around
+// it are allowed.
+bool IsNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    auto blanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    blanks();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    blanks();
+    return i == text.size();
+}
+
+// --cook A B: the correction on, with its factor and offset as given; each must be a number.
 cli::Take Cook(bool& on, std::string& a, std::string& b) {
     return [&on, &a, &b](const std::vector<std::string>& values) {
+        for (const std::string& value : values) {
+            if (!IsNumber(value))
+                return "takes two numbers A B, not '" + value + "'";
+        }
         on = true;
         a = values.at(0);
         b = values.at(1);
@@ -43,7 +92,37 @@ cli::Take PortOrHidName(std::string& port, std::string& device) {
     };
 }
 
-cli::Command ReadCommandLine(ReadOptions& o) {
+namespace {
+
+// --port: one meter of the list; the last one given is also the command's own port.
+cli::Take PortOfList(MeterList& meters, std::string& port, std::string& device) {
+    return [&meters, &port, &device](const std::vector<std::string>& values) {
+        std::string why = meters.PortTake()(values);
+        if (why.empty()) {
+            port = meters.Meters().back().port;
+            device = meters.Meters().back().device;
+        }
+        return why;
+    };
+}
+
+}  // namespace
+
+void SettleMeters(MeterList& meters, std::string& port, std::string& device, std::string& meter,
+                  bool& cook, std::string& cookA, std::string& cookB) {
+    meters.Complete(meter, cook, cookA, cookB);
+    if (meters.Size() != 1)
+        return;
+    const MeterSpec& one = meters.Meters().front();
+    port = one.port;
+    device = one.device;
+    meter = one.meter;
+    cook = one.cook;
+    cookA = one.cookA;
+    cookB = one.cookB;
+}
+
+cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli read",
         .about =
@@ -56,8 +135,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "port",
                  .values = {"COMn"},
                  .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
-                 .take = PortOrHidName(o.port, o.device)},
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
@@ -90,7 +174,7 @@ cli::Command ReadCommandLine(ReadOptions& o) {
     };
 }
 
-cli::Command LogCommandLine(LogOptions& o) {
+cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli log",
         .about =
@@ -113,8 +197,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .help = std::string(kPortHelp) + kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,

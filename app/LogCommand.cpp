@@ -17,8 +17,15 @@ namespace tessaro {
 
 int RunLog(int argc, char** argv) {
     LogOptions options;
-    if (auto status = cli::Parse(LogCommandLine(options), argc, argv))
+    MeterList meters;
+    if (auto status = cli::Parse(LogCommandLine(options, meters), argc, argv))
         return *status;
+    SettleMeters(meters, options.port, options.device, options.meter, options.cook, options.cookA,
+                 options.cookB);
+    if (meters.Size() > 1) {
+        std::fprintf(stderr, "tessaro-cli: reading several meters at once comes next\n");
+        return 2;
+    }
 
     if (!MapPortToDevice(options.port, options.device)) {
         std::fprintf(stderr, "tessaro-cli log: cannot map %s to %s: %s\n", options.port.c_str(),

@@ -98,6 +98,7 @@ void TessaroForm::Datalogger() {
     auto statusOf = [](const LivePass& p, bool gap) {
         return !p.HasReading()       ? SampleStatus::NoFrame
                : !p.overload.empty() ? SampleStatus::Overload
+               : !p.HasValue()       ? SampleStatus::OutOfRange
                : gap                 ? SampleStatus::Gap
                                      : SampleStatus::Ok;
     };
@@ -109,19 +110,21 @@ void TessaroForm::Datalogger() {
         const std::string stamp = NumberText(SampleTime);
         // A sample without a frame (the meter silent, the cable pulled) logs no value: nothing
         // the meter did not send enters the series, its statistics or its copies; the journal
-        // marks the sample, and the series' time goes on.
+        // marks the sample, and the series' time goes on. A corrected value that is not a
+        // finite number is no value either.
         const bool frame = pass.HasReading();
-        if (frame)
+        const bool value = pass.HasValue();
+        if (value)
             AppendLoggedLine(LoggedData, stamp, pass.corrected);
         if (journal) {
             const bool wasOn = journal->On();
             if (!journal->Append({std::chrono::system_clock::now(), stamp,
-                                  frame ? pass.corrected : "", pass.reading,
+                                  value ? pass.corrected : "", pass.reading,
                                   frame ? pass.units : "", status}) &&
                 wasOn)
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
-        if (frame) {
+        if (value) {
             LoggerDisplayValues(static_cast<int>(i), SampleTime, pass);
             if (liveObserver != nullptr)
                 liveObserver->OnSample({static_cast<int>(i), SampleTime, pass.corrected,

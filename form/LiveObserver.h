@@ -4,6 +4,7 @@
 // console and the window show the same text for the same frame.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "reader/FrameReader.h"
@@ -19,7 +20,8 @@ struct LivePass {
     double raw = 0;         // its number (LeadingNumber): 0 without a frame or for an overload
     std::string corrected;  // after Cook: the NumberText of the corrected value
     // The corrected value as its text states it (15 significant digits): the number that the
-    // display, the data logger's statistics and the graph take, the same that is logged.
+    // display, the data logger's statistics and the graph take, the same that is logged. Not
+    // finite where the correction gives no number (" Inf", "-Inf", " NaN").
     double value = 0;
     std::string display;  // the text DisplayValue sets on lblValue
     // The word the display shows for an overload ("OL"; another meter's own word, such as
@@ -34,6 +36,9 @@ struct LivePass {
     protocols::Frame frame;  // the meter's frame the reading came from; empty without one
 
     bool HasReading() const { return outcome == FrameOutcome::Frame; }
+    // A reading whose corrected value is a finite number (a coefficient beyond the single
+    // range corrects every reading to an infinity: no value).
+    bool HasValue() const { return HasReading() && std::isfinite(value); }
 };
 
 // One sample of a series, as the data logger logged it.

@@ -2,6 +2,7 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,9 +186,16 @@ LivePass TessaroForm::PassOf(const Decoded& d) const {
     p.outcome = d.outcome;
     p.reading = d.text;
     p.raw = d.value;
-    p.corrected = NumberText(Cook(d.value));
-    p.value = LeadingNumber(p.corrected);
-    p.display = NumFormat::FormatSignificant(p.value, 4);
+    const double y = Cook(d.value);
+    p.corrected = NumberText(y);
+    if (std::isfinite(y)) {
+        p.value = LeadingNumber(p.corrected);
+        p.display = NumFormat::FormatSignificant(p.value, 4);
+    } else {
+        // No finite value: the display shows what it is (Inf, -Inf, NaN), never a number.
+        p.value = y;
+        p.display = p.corrected.substr(p.corrected.front() == ' ' ? 1 : 0);
+    }
     p.overload = d.OverloadWord();
     p.unit = d.unit;
     p.units = d.units;
@@ -257,7 +265,10 @@ std::string TessaroForm::DecodeReading() {
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {
-    std::string shown = NumFormat::FormatSignificant(LeadingNumber(text), 4);
+    // A corrected value without a finite value shows as what it is, never as a number.
+    std::string shown = CorrectedHasValue(text)
+                            ? NumFormat::FormatSignificant(LeadingNumber(text), 4)
+                            : text.substr(text.front() == ' ' ? 1 : 0);
     view.SetText("lblValue", shown);
     return shown;
 }

@@ -99,7 +99,8 @@ void LiveViews::OnLivePass(const LivePass& pass) {
         seriesShown_ = false;
         graph_->SetTimeBase(GraphWindow::TimeBase::SinceConnect);
     }
-    if (!pass.HasReading() || !pass.overload.empty() || !sinceConnect_.isValid())
+    // Neither an overload nor a correction beyond the range of a number has a value to plot.
+    if (!pass.HasValue() || !pass.overload.empty() || !sinceConnect_.isValid())
         return;
     Plot(static_cast<double>(sinceConnect_.nsecsElapsed()) / 1e9, pass);
 }
@@ -112,7 +113,7 @@ void LiveViews::OnSeriesStart() {
 
 void LiveViews::OnSample(const LoggedSample& sample) {
     status_.ShowCountsIfDue();
-    if (!inSeries_ || !sample.pass.HasReading() || sample.overload)
+    if (!inSeries_ || !sample.pass.HasValue() || sample.overload)
         return;
     Plot(sample.t, sample.pass);
 }
