@@ -71,16 +71,17 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
                 {.name = "label",
-                 .help = "end each line with the window's unit and mode label (\"mV DC AUTO\",\n"
-                         "\"OL MOhm\"): in parentheses, or as a fourth field with --tsv",
+                 .help = "end each line with the window's unit and mode label (\"V DC AUTO\n"
+                         "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
+                         "field with --tsv",
                  .take = cli::Switch(o.label)},
                 MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
             "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (mV DC AUTO)\". When bytes come but no valid frame of the meter,\n"
-            "\"no valid frame for meter NAME\" goes to standard error once.\n"
+            "\"-.001234 V DC (V DC AUTO (-1.234 mV))\". When bytes come but no valid frame of\n"
+            "the meter, \"no valid frame for meter NAME\" goes to standard error once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",

@@ -193,9 +193,9 @@ TEST(ReadMeter, TheLineNamesTheUnitAndWithLabelTheWindowsWords) {
                 return labelled[i];
         return std::string("no row ") + id;
     };
-    EXPECT_EQ(lineOf("PF-02"), "-.0012 V DC (mV DC AUTO)");
-    EXPECT_EQ(lineOf("MS-17"), "0 Ohm (OL MOhm)");
-    EXPECT_EQ(lineOf("MS-08"), "2.112E-6 F (uF AUTO)");
+    EXPECT_EQ(lineOf("PF-02"), "-.0012 V DC (V DC AUTO (-001.2 mV))");
+    EXPECT_EQ(lineOf("MS-17"), "0 Ohm (OL Ohm (OL MOhm))");
+    EXPECT_EQ(lineOf("MS-08"), "2.112E-6 F (F AUTO (2.112 uF))");
     EXPECT_EQ(lineOf("X-blank"), "0");
 }
 
