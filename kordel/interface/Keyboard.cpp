@@ -1,6 +1,7 @@
 #include "kordel/interface/Keyboard.h"
 
 #include <mutex>
+#include <new>
 
 #include "kordel.h"
 #include "kordel/platform/Backend.h"
@@ -13,8 +14,11 @@ namespace {
 // One lock for the keyboard calls: the time of the last dispatch is shared by all threads, and
 // so is the key-state table where the platform keeps one per process (POSIX). Recursive, since
 // a message that a dispatch hands to a window procedure may call the library again.
+// Built in place and never destroyed: the entry's clean-up at unload runs KBHIT after the
+// library's static objects may have gone.
 std::recursive_mutex& KeyboardLock() {
-    static std::recursive_mutex* lock = new std::recursive_mutex();
+    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+    static std::recursive_mutex* lock = new (storage) std::recursive_mutex();
     return *lock;
 }
 
