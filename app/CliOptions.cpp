@@ -15,6 +15,13 @@ constexpr const char* kPortHelp =
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
 #endif
+constexpr const char* kManyHelp =
+    ";\ngiven up to 8 times, each [NAME=]PORT[,meter=METER] is a meter of\n"
+    "its own: its lines start with NAME (default: the port)";
+constexpr const char* kMetersHelp =
+    "read the meters of FILE: one a line, [NAME=]PORT[,meter=METER]\n"
+    "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
+    "meter, a and b (its correction)";
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
 
@@ -43,7 +50,37 @@ cli::Take PortOrHidName(std::string& port, std::string& device) {
     };
 }
 
-cli::Command ReadCommandLine(ReadOptions& o) {
+namespace {
+
+// --port: one meter of the list; the last one given is also the command's own port.
+cli::Take PortOfList(MeterList& meters, std::string& port, std::string& device) {
+    return [&meters, &port, &device](const std::vector<std::string>& values) {
+        std::string why = meters.PortTake()(values);
+        if (why.empty()) {
+            port = meters.Meters().back().port;
+            device = meters.Meters().back().device;
+        }
+        return why;
+    };
+}
+
+}  // namespace
+
+void SettleMeters(MeterList& meters, std::string& port, std::string& device, std::string& meter,
+                  bool& cook, std::string& cookA, std::string& cookB) {
+    meters.Complete(meter, cook, cookA, cookB);
+    if (meters.Size() != 1)
+        return;
+    const MeterSpec& one = meters.Meters().front();
+    port = one.port;
+    device = one.device;
+    meter = one.meter;
+    cook = one.cook;
+    cookA = one.cookA;
+    cookB = one.cookB;
+}
+
+cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli read",
         .about =
@@ -56,8 +93,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "port",
                  .values = {"COMn"},
                  .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
-                 .take = PortOrHidName(o.port, o.device)},
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
@@ -79,16 +121,18 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (V DC AUTO (-1.234 mV))\". When bytes come but no valid frame of\n"
-            "the meter, \"no valid frame for meter NAME\" goes to standard error once.\n"
+            "(\"-.001234 V DC\"), OL and the unit for an overload (\"OL Ohm\"; the TSV line's\n"
+            "reading is OL, its corrected value and display text 0), or DISCONNECTED when no\n"
+            "frame came; with --label, e.g. \"-.001234 V DC (V DC AUTO (-1.234 mV))\". When\n"
+            "bytes come but no valid frame of the meter, \"no valid frame for meter NAME\" goes\n"
+            "to standard error once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
     };
 }
 
-cli::Command LogCommandLine(LogOptions& o) {
+cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli log",
         .about =
@@ -111,8 +155,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .help = std::string(kPortHelp) + kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,
@@ -131,8 +179,13 @@ cli::Command LogCommandLine(LogOptions& o) {
                 MeterOption(o.meter),
             },
         .notes =
+            "A sample is the first frame that comes after dt: samples lie up to one frame\n"
+            "period further apart than dt (at 10 frames/s, --dt 0.5 gives about 0.6 s).\n"
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
-            "in progress; a second one ends the program at once.",
+            "in progress; a second one ends the program at once.\n"
+            "Exit status: 0 done (the series ended, a stop signal, or a closed pipe); 1 the\n"
+            "port did not open, the CSV file cannot be written (said before the port opens)\n"
+            "or standard output could not be written; 2 a usage error.",
     };
 }
 

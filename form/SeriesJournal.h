@@ -91,6 +91,9 @@ class SeriesJournal {
     bool On() const { return fd_ >= 0 || (completed_ && offReason_.empty()); }
     bool Completed() const { return completed_; }
     const std::string& OffReason() const { return offReason_; }
+    // errno of the write or open that turned the journal off (EPIPE: the reader of the pipe
+    // went away); 0 while it is on or when it went off for another reason.
+    int OffError() const { return offError_; }
     // The file (or the descriptor's name); empty for a journal that never had one.
     const std::filesystem::path& File() const { return file_; }
     // The name a copy of the series would get: the file's name, or one made from the start.
@@ -107,7 +110,7 @@ class SeriesJournal {
   private:
     SeriesJournal() = default;
     void WriteLine(const std::string& line);
-    void GoOff(std::string reason);
+    void GoOff(std::string reason, int error = 0);
     void Close();
 
     int fd_ = -1;
@@ -119,6 +122,7 @@ class SeriesJournal {
     std::uint64_t written_ = 0;  // bytes of whole lines in the file
     std::string memory_;         // lines that did not reach the file
     std::string offReason_;
+    int offError_ = 0;
     std::string line_;  // reused for every line
     int syncs_ = 0;
     SteadyClock steady_ = [] { return std::chrono::steady_clock::now(); };

@@ -12,10 +12,10 @@
 
 #include "form/LiveObserver.h"
 #include "form/LivePort.h"
+#include "form/ViewByteMonitor.h"
 #include "reader/DisplayLabel.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
-#include "reader/MeterReader.h"
 
 namespace tessaro {
 
@@ -42,9 +42,11 @@ class TessaroForm {
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
 
-    mTessaro reader;  // module mTessaro: today's meter
-    // The reader of any other meter (reader/protocols/), chosen at CONNECT.
-    MeterReader meterReader;
+    // Where the reader shows every byte: txtLink of the view unless the window gives its own
+    // (reader.SetByteMonitor).
+    ViewByteMonitor byteMonitor{view};
+    // Module mTessaro: the reader of the meter chosen at CONNECT (Meter).
+    mTessaro reader;
     // The port CONNECT opened, reopened by the live loop when its device comes back.
     LivePort livePort;
 
@@ -89,11 +91,12 @@ class TessaroForm {
     // second) and gives the empty reading until it is back.
     std::string LiveReading();
     void DisplayStatusInfo(const std::string& reading);
-    // The reading text of the meter connected to: mTessaro's DecodeReading for today's meter,
-    // the meter reader's for another. When bytes came but no valid frame, the view's status
-    // says so ("no valid frame for meter fs9922"); the status is cleared by the next pass with
-    // a frame or without any bytes.
+    // The reading text of the meter connected to (the reader's Decode, kept as LastDecoded).
+    // When bytes came but no valid frame, the view's status says so ("no valid frame for meter
+    // fs9922"); the status is cleared by the next pass with a frame or without any bytes.
     std::string DecodeReading();
+    // The last decode: its frame, reading and what the views take from it.
+    const Decoded& LastDecoded() const { return decoded_; }
     // Returns the text it showed.
     std::string DisplayValue(const std::string& text);
     // The unit and mode label under the display (lblUnit) for the frame a reading text came
@@ -103,6 +106,9 @@ class TessaroForm {
     // Whether the last frame's display shows an overload: a digit shows the L of OL (its
     // reading then reads 0).
     bool FrameShowsOverload() const;
+    // The word the last frame's display shows for an overload: "OL" for today's meter, another
+    // meter's own word ("OL", "UL"); empty when it shows no overload.
+    std::string OverloadWord() const;
     // The label of the last reading (today's meter: its frame; another meter: its reading).
     std::string UnitLabel(LabelScript script) const;
 
@@ -151,6 +157,7 @@ class TessaroForm {
     std::string ReadingUnits() const;
 
     std::string status_;  // what ShowStatus was last told
+    Decoded decoded_;
 };
 
 }  // namespace tessaro
