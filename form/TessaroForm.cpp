@@ -238,7 +238,10 @@ std::string TessaroForm::DecodeReading() {
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {
-    std::string shown = NumFormat::FormatSignificant(LeadingNumber(text), 4);
+    // A corrected value without a finite value shows as what it is, never as a number.
+    std::string shown = CorrectedHasValue(text)
+                            ? NumFormat::FormatSignificant(LeadingNumber(text), 4)
+                            : text.substr(text.front() == ' ' ? 1 : 0);
     view.SetText("lblValue", shown);
     return shown;
 }

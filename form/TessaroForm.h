@@ -97,7 +97,8 @@ class TessaroForm {
     std::string DecodeReading();
     // The last decode: its frame, reading and what the views take from it.
     const Decoded& LastDecoded() const { return decoded_; }
-    // Returns the text it showed.
+    // Returns the text it showed: FormatSignificant of the value to 4 digits; "Inf", "-Inf" or
+    // "NaN" for a corrected value without a finite value.
     std::string DisplayValue(const std::string& text);
     // The unit and mode label under the display (lblUnit) for the frame a reading text came
     // from: the frame's unit, prefix and annunciators, OL for an overload; empty without a
@@ -112,9 +113,14 @@ class TessaroForm {
     // The label of the last reading (today's meter: its frame; another meter: its reading).
     std::string UnitLabel(LabelScript script) const;
 
-    // Linear value correction (form/Cook.cpp).
+    // Linear value correction (form/Cook.cpp). A corrected value that is not a finite number
+    // (a coefficient beyond the single range, which is held as an infinity) is written as
+    // NumberText writes it, " Inf", "-Inf" or " NaN": a reading without a value, which the
+    // display shows as such and the series does not log.
     void CheckCooked();
     void Cook(std::string& text);
+    // Whether a corrected value text (Cook's) carries a finite value.
+    static bool CorrectedHasValue(std::string_view corrected);
     void chkCook_Click();
     void txtCookA_Change();
     void txtCookB_Change();

@@ -106,6 +106,8 @@ void LiveViews::OnLivePass(const LivePass& pass) {
         return;
     if (protocols::Lcd14::LitSymbols(pass.cells).overload)
         return;
+    if (!TessaroForm::CorrectedHasValue(pass.corrected))
+        return;  // a correction beyond the range of a number: no value to plot
     Plot(static_cast<double>(sinceConnect_.nsecsElapsed()) / 1e9, pass.corrected, pass.cells);
 }
 
