@@ -41,7 +41,8 @@ double CpuSeconds() {
 struct Stopwatch : tessaro::LiveObserver {
     tessaro::LiveObserver& next;
     int stretch;
-    std::vector<double> marks;    // the processor time at sample 1, 1 + stretch, 1 + 2 stretch...
+    int warmUp = 1;
+    std::vector<double> marks;    // the processor time at sample warmUp, warmUp + stretch, ...
     std::vector<double> redraws;  // with the graph open: one redraw's time at each mark, us
     tessaro::GraphWindow* graph = nullptr;
     std::function<void()> ended;
@@ -56,9 +57,11 @@ struct Stopwatch : tessaro::LiveObserver {
     }
     void OnSample(const tessaro::LoggedSample& s) override {
         next.OnSample(s);
-        if ((s.i - 1) % stretch != 0)
+        // The first stretch begins after a warm-up (caches, the first layouts, the journal's
+        // first pages), so that it is not the dearer for them.
+        if (s.i < warmUp || (s.i - warmUp) % stretch != 0)
             return;
-        if (graph != nullptr && s.i > 1) {
+        if (graph != nullptr && s.i > warmUp) {
             constexpr int kRedraws = 20;
             const double start = CpuSeconds();
             for (int k = 0; k < kRedraws; ++k) {
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    stretch = std::min(stretch, samples / 2);
+    const int warmUp = std::min(1000, samples / 10);
+    stretch = std::min(stretch, (samples - warmUp) / 2);
 
     QApplication qt(argc, argv);
     QTemporaryDir dir;
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
     app.form.journals = &journals;
     app.Start();
     Stopwatch watch(*app.form.liveObserver, stretch);
+    watch.warmUp = warmUp;
     app.form.liveObserver = &watch;
     // The live loop ends with the pass that ran the series.
     watch.ended = [&] { app.window.cmdDisconnect->click(); };
