@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "app/HidPort.h"
+#ifndef _WIN32
+#include "ports/HidPort.h"
+#endif
 
 namespace tessaro {
 namespace {
@@ -14,6 +16,11 @@ constexpr const char* kPortHelp =
     "the port, COM1 to COM9 (default COM1; KORDEL_COMn or\n"
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
+#endif
+#ifdef _WIN32
+constexpr const char* kCableHelp = "";
+#else
+constexpr const char* kCableHelp = ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists";
 #endif
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does";
@@ -32,13 +39,15 @@ cli::Take Cook(bool& on, std::string& a, std::string& b) {
 
 cli::Take PortOrHidName(std::string& port, std::string& device) {
     return [&port, &device](const std::vector<std::string>& values) {
+#ifndef _WIN32
         std::string name = values.at(0);
         int index = 0;
-        if (IsHidPortName(name, index)) {
+        if (ports::IsHidPortName(name, index)) {
             port = name;
             device.clear();
             return std::string();
         }
+#endif
         return PortOrDevice(port, device)(values);
     };
 }
@@ -55,8 +64,7 @@ cli::Command ReadCommandLine(ReadOptions& o) {
             {
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
+                 .help = std::string(kPortHelp) + kCableHelp,
                  .take = PortOrHidName(o.port, o.device)},
                 {.name = "count",
                  .values = {"N"},
@@ -110,8 +118,8 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .help = std::string(kPortHelp) + kCableHelp,
+                 .take = PortOrHidName(o.port, o.device)},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,

@@ -12,8 +12,8 @@
 
 namespace tessaro {
 
-// tessaro-cli read's --port: COM1 to COM9 or a device path (PortOrDevice), or HID1 to HID9 for
-// a USB HID cable, upper-cased.
+// --port of tessaro-cli read and log: COM1 to COM9 or a device path (PortOrDevice), or HID1 to HID9
+// for a USB HID cable, upper-cased.
 cli::Take PortOrHidName(std::string& port, std::string& device);
 
 // tessaro-cli read [--port COMn|PATH|HIDn] [--count N] [--cook A B] [--tsv] [--label]

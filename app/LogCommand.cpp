@@ -11,6 +11,9 @@
 #include "app/KordelLibrary.h"
 #include "app/StopSignals.h"
 #include "form/LogSeries.h"
+#ifndef _WIN32
+#include "ports/HidPort.h"
+#endif
 
 namespace tessaro {
 
@@ -35,7 +38,13 @@ int RunLog(int argc, char** argv) {
 
     // The first stop signal acts like STOP; a second ends the program during a long wait.
     InstallStopSignals({.hangUp = true, .secondEndsProgram = true});
+#ifdef _WIN32
     return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
+#else
+    // HIDn, or a COM port mapped to HIDn, reads through that USB HID cable.
+    ports::CableOrSerialKordel port(kordel, ports::MachineHidCables());
+    return RunLogSeries(options, view, pump, port, clipboard, stdout, stderr, StopRequested);
+#endif
 }
 
 }  // namespace tessaro

@@ -101,8 +101,6 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     }
     form.Form_Load();
     form.SetMeter(options.meter);
-    // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
-    form.meterReader.SetParityInByte(options.port.rfind("HID", 0) == 0);
 
     ReadPrinter printer(form, options.tsv, options.count, out, options.label);
     form.liveObserver = &printer;
