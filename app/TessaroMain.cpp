@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     tessaro::KordelLibrary kordel([](const std::string& message) {
         QMessageBox::critical(nullptr, "Tessaro", QString::fromStdString(message));
     });
+    if (!device.empty())
+        kordel.MappedByProgram(port);
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     // A COM port mapped to a USB HID cable (COM1=HID1) reads through the cable.

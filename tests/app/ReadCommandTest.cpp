@@ -583,8 +583,10 @@ TEST(ReadCommand, EveryMeterThroughTheSimulator) {
         {"ascii-d", "0.050", "k Hz", " 50\t 50\t50", "50 Hz"},
         {"ascii-d-600", "-01.39", "V DC", "-1.39\t-1.39\t-1.39", "-1.39 V DC"},
         {"ut71x", "0026.4", "degC", " 26.4\t 26.4\t26.4", "26.4 degC"},
-        // An overload: a reading the meter sent, without a number (0 as today's meter's L).
-        {"ut71x", "OL", "M Ohm AUTO", "OL\t 0\t0", "0 Ohm"},
+        // An overload: a reading the meter sent, without a number (0 as today's meter's L),
+        // which the line names as the meter shows it.
+        {"ut71x", "OL", "M Ohm AUTO", "OL\t 0\t0", "OL Ohm"},
+        {"lcd14", "_0L._", "M Ohm", "OL\t 0\t0", "OL Ohm"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.meter + std::string(" ") + row.display);
