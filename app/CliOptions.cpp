@@ -1,5 +1,6 @@
 #include "app/CliOptions.h"
 
+#include <string_view>
 #include <vector>
 
 #include "app/HidPort.h"
@@ -23,11 +24,52 @@ constexpr const char* kMetersHelp =
     "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
     "meter, a and b (its correction)";
 constexpr const char* kCookHelp =
-    "correct every value by y = A*x + B, as the \"Cook\" check box does";
+    "correct every value by y = A*x + B, as the \"Cook\" check box does\n"
+    "(A and B numbers; a value beyond the range of a number shows as Inf)";
 
-// --cook A B: the correction on, with its factor and offset as given.
+// Whether the whole text is one number as the correction reads it: an optional sign, digits
+// with at most one ".", an optional exponent (E or D, an optional sign, digits); blanks around
+// it are allowed.
+bool IsNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    auto blanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    blanks();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    blanks();
+    return i == text.size();
+}
+
+// --cook A B: the correction on, with its factor and offset as given; each must be a number.
 cli::Take Cook(bool& on, std::string& a, std::string& b) {
     return [&on, &a, &b](const std::vector<std::string>& values) {
+        for (const std::string& value : values) {
+            if (!IsNumber(value))
+                return "takes two numbers A B, not '" + value + "'";
+        }
         on = true;
         a = values.at(0);
         b = values.at(1);

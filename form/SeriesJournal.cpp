@@ -85,6 +85,8 @@ std::string_view StatusText(SampleStatus status) {
             return "gap";
         case SampleStatus::Overload:
             return "OL";
+        case SampleStatus::OutOfRange:
+            return "out of range";
     }
     return "ok";
 }

@@ -13,9 +13,10 @@
 // without a frame); unit: the frame's unit and AC/DC annunciators; status: ok, no frame (no
 // frame within the read's time-outs: the value is the correction of 0), OL (the display showed
 // an overload, the L of OL in a digit: the value, the correction of 0, is no reading, as on a
-// resistance range with the leads open) or gap (the wait before the sample lasted far beyond
-// the interval: samples are missing before it); OL goes before gap. A series that ended (STOP,
-// DISCONNECT, the end of its count, closing the window) ends with the line
+// resistance range with the leads open), out of range (the corrected value is not a finite
+// number: the value is empty) or gap (the wait before the sample lasted far beyond the
+// interval: samples are missing before it); OL goes before out of range, both before gap. A series
+// that ended (STOP, DISCONNECT, the end of its count, closing the window) ends with the line
 //
 //   2026-12-26T14:05:00.000+01:00,,,,,complete
 //
@@ -46,6 +47,9 @@ enum class SampleStatus : std::uint8_t {
     NoFrame,
     Gap,
     Overload,  // "OL": the frame's display showed an overload; its value (0) is no reading
+    // "out of range": the corrected value is not a finite number (a coefficient beyond the
+    // single range); the sample has no value
+    OutOfRange,
 };
 std::string_view StatusText(SampleStatus status);
 

@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include "gui/ClipboardViewer.h"
+#include "gui/ElidedLabel.h"
 #include "gui/MainWindow.h"
 #include "gui/QtEventPump.h"
 
@@ -188,12 +189,11 @@ void QtFormView::ShowClipboardViewer(std::string_view text) {
 
 void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
     QStatusBar* bar = window_.statusBar();
-    auto* message = bar->findChild<QLabel*>("statusMessage");
+    auto* message = bar->findChild<ElidedLabel*>("statusMessage");
     auto* open = bar->findChild<QLabel*>("statusOpenFolder");
     if (message == nullptr) {
-        message = new QLabel(bar);
+        message = new ElidedLabel(bar);
         message->setObjectName("statusMessage");
-        message->setMinimumWidth(1);
         bar->addWidget(message, 1);
         open = new QLabel(bar);
         open->setObjectName("statusOpenFolder");
@@ -210,18 +210,15 @@ void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
         open->setToolTip(ToQString(folder));
         open->show();
     }
-    // A long message (a path) is cut in the middle to fit beside the bar's other fields (the
-    // link, the device and the frame counts); the whole text is its tool tip.
-    int others = 0;
-    for (QWidget* field : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (field != message && !field->isHidden())
-            others += std::max(field->minimumWidth(), field->sizeHint().width()) + 8;
-    }
+    // The message takes the bar's room beside the link, the device and the frame counts; a
+    // path in it (from the folder it names on) is shortened from the left when the room is
+    // short, so the file's name stays whole.
     const QString full = ToQString(text);
-    message->setToolTip(full);
-    message->setText(message->fontMetrics().elidedText(full, Qt::ElideMiddle,
-                                                       std::max(120, bar->width() - others - 16)));
-    message->setAccessibleName(full);
+    const qsizetype at = folder.empty() ? -1 : full.indexOf(ToQString(folder));
+    if (at < 0)
+        message->SetMessage(full);
+    else
+        message->SetMessage(full.left(at), full.mid(at));
 }
 
 std::string QtFormView::AskSaveFileName(std::string_view title, std::string_view suggested) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/CliOptions.h"
@@ -191,6 +192,17 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_EQ(o.cookB, "-0.5");
         EXPECT_TRUE(o.tsv);
     }
+    // Every form of a number the correction reads.
+    for (const auto& [a, b] :
+         {std::pair{"+1.5E-3", ".5"}, {"1e308", "1E999"}, {"2D2", " 7 "}, {"-0.", "3"}}) {
+        ReadOptions o;
+        MeterList meters;
+        Call call({"--cook", a, b});
+        EXPECT_EQ(Parse(ReadCommandLine(o, meters), call.argc(), call.argv.data(), call.streams()),
+                  std::nullopt)
+            << a << " " << b << ": " << ReadAll(call.err);
+        EXPECT_EQ(o.cookA, a);
+    }
     {
         LogOptions o;
         MeterList meters;
@@ -253,6 +265,16 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         {{"--dt", "1", "--tmax", "10", "--port", "ttyUSB0"},
          "--port takes a port name COM1 to COM9, not 'ttyUSB0'"},
         {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
+        // The correction takes numbers only: a text is no coefficient.
+        {{"--dt", "1", "--tmax", "10", "--cook", "abc", "0"},
+         "--cook takes two numbers A B, not 'abc'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "2", "0,5"},
+         "--cook takes two numbers A B, not '0,5'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "1e", "0"},
+         "--cook takes two numbers A B, not '1e'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "", "0"}, "--cook takes two numbers A B, not ''"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "-", "0"},
+         "--cook takes two numbers A B, not '-'"},
         {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& row : logRows) {

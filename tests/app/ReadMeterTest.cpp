@@ -287,6 +287,26 @@ TEST(ReadMeter, OpensTheNamedPortAndStopsAfterCountLines) {
     EXPECT_EQ(c.kordel.bytes.size(), 14u) << "the third frame is not read";
 }
 
+// A correction beyond the range of a number gives no value: Inf in the display and on both
+// lines, never the wrong finite number the largest single coefficient would give.
+TEST(ReadMeter, ACorrectionBeyondTheRangeShowsNoValue) {
+    for (const bool tsv : {false, true}) {
+        Console c;
+        c.kordel.FeedRange(frames::MeterFrame("PF-12").values);  // -3.541 V DC
+        ReadOptions options;
+        options.count = 1;
+        options.cook = true;
+        options.cookA = "1e308";
+        options.cookB = "1e308";
+        if (tsv)
+            options.cookB = "0";  // -3.541 * Inf
+        options.tsv = tsv;
+        EXPECT_EQ(ReadMeter(options, c.kordel, c.out, c.err), 0);
+        // -3.541 * Inf + Inf has no value at all; -3.541 * Inf is -Inf.
+        EXPECT_EQ(ReadAll(c.out), tsv ? "-3.541 \t-Inf\t-Inf\n" : "NaN V DC\n");
+    }
+}
+
 TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnceWithTheReason) {
     Console c;
     c.kordel.openResult = 0;

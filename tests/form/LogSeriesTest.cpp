@@ -156,6 +156,27 @@ TEST_F(LogSeriesCsv, WritesTheSeriesAsItIsLogged) {
     EXPECT_NE(lines[4].find("complete"), std::string::npos) << lines[4];
 }
 
+// A correction beyond the range of a number logs no value: no line, and the CSV says why.
+TEST_F(LogSeriesCsv, ACorrectionBeyondTheRangeLogsNoValue) {
+    const auto file = dir / "series.csv";
+    Console c;
+    EXPECT_EQ(c.Run({.dt = "1",
+                     .tmax = "2",
+                     .cook = true,
+                     .cookA = "1e308",
+                     .cookB = "1e308",
+                     .csv = file.string()}),
+              0);
+    EXPECT_EQ(Console::Read(c.out), "");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << "header, two samples, the complete line";
+    for (std::size_t i = 1; i <= 2; ++i)
+        EXPECT_NE(lines[i].find(",,-3.541,V DC,out of range\r"), std::string::npos) << lines[i];
+}
+
 // A CSV file that cannot be written is refused before the port opens: no series runs for
 // nothing. A file that exists keeps what it holds until the series writes it.
 TEST_F(LogSeriesCsv, AFileThatCannotBeWrittenFailsAtTheStart) {

@@ -4,6 +4,7 @@
 // bar's device and frame counts beside its messages.
 #include <QApplication>
 #include <QChart>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "gui/graph/GraphView.h"
 #include "gui/graph/GraphWindow.h"
 #include "gui/graph/TraceItem.h"
+#include "reader/protocols/Registry.h"
 #include "tests/form/LoggerWorld.h"
 
 namespace tessaro {
@@ -199,6 +201,51 @@ class LiveViewsTest : public QObject {
         QCOMPARE(graph.GetTimeBase(), GraphWindow::TimeBase::SinceConnect);
     }
 
+    // Another meter than today's: the status bar counts its frames, the graph takes its unit,
+    // leaves its overload out, and the label under the display is its reading's.
+    void theStatusBarAndTheGraphFollowAnotherMeter() {
+        using protocols::MakeReading;
+        using protocols::ReadingState;
+        using protocols::Unit;
+        auto fs9922 = protocols::MakeProtocol("fs9922");
+        const auto warm = fs9922->Encode(
+            MakeReading(ReadingState::Value, "0025", Unit::Celsius, protocols::Prefix::None, {}));
+        const auto open = fs9922->Encode(
+            MakeReading(ReadingState::Overload, "OL", Unit::Celsius, protocols::Prefix::None, {}));
+        testing::FakeKordel kordel;
+        kordel.Feed({-1});  // a quiet line before the first frame
+        kordel.FeedRange(warm);
+        kordel.FeedRange(open);
+        kordel.FeedRange(std::vector<std::uint8_t>(warm.begin(), warm.begin() + 5));  // cut off
+        kordel.FeedRange(warm);  // lost while out of step: up to its end the line is resynced
+        kordel.FeedRange(warm);
+        TessaroApp app(kordel, nullptr);
+        app.Start();
+        QVERIFY(app.form.SetMeter("fs9922"));
+        GraphWindow& graph = app.live.Graph();
+        StatusFields& status = app.live.Status();
+        QString label;
+        Watch done([&] {
+            if (app.form.reader.GoodFrames < 3)
+                return false;
+            label = app.window.lblUnit->text();
+            app.window.cmdDisconnect->click();
+            return true;
+        });
+        app.window.cmdConnect->click();
+
+        QCOMPARE(app.form.reader.GoodFrames, 3);
+        QCOMPARE(app.form.reader.BadFrames, 1);
+        QTRY_COMPARE(status.FramesText(), QString("Frames: 3"));
+        QCOMPARE(status.BadFramesText(), QString("Bad frames: 1"));
+        QCOMPARE(label, QString::fromUtf8("\u00B0C"));
+        const plot::PointStore& points = graph.Points();
+        QCOMPARE(points.size(), std::size_t{2});  // the overload is no value
+        QCOMPARE(points[0].y, 25.0);
+        QCOMPARE(points[1].y, 25.0);
+        QCOMPARE(AxisTitle(graph, Qt::Vertical), QString::fromUtf8("\u00B0C (degree Celsius)"));
+    }
+
     void theStatusBarShowsTheDeviceAndTheFrameCountsBesideItsMessages() {
         qputenv("KORDEL_COM1", "/dev/ttyUSB0");
         qputenv("KORDEL_COM2", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234567-if00-port0");
@@ -213,10 +260,21 @@ class LiveViewsTest : public QObject {
         app.Start();
         StatusFields& status = app.live.Status();
         QCOMPARE(status.DeviceText(), QString::fromUtf8("COM1 → /dev/ttyUSB0"));
+        QCOMPARE(status.DeviceShown(), QString::fromUtf8("COM1 → ttyUSB0"));
         app.window.optComport[1]->click();
         QCOMPARE(status.DeviceText(),
                  QString::fromUtf8(
                      "COM2 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234567-if00-port0"));
+        // A link by the device it names, short; its whole path in the tool tip.
+        QTemporaryDir dir;
+        const QString link = dir.filePath("usb-FTDI_FT232R_USB_UART_A1234567-if00-port0");
+        QVERIFY(QFile::link("/dev/null", link));
+        qputenv("KORDEL_COM2", link.toUtf8());
+        app.window.optComport[0]->click();
+        app.window.optComport[1]->click();
+        QCOMPARE(status.DeviceShown(), QString::fromUtf8("COM2 → null"));
+        QVERIFY(
+            app.window.statusBar()->findChild<QLabel*>("statusDevice")->toolTip().contains(link));
         app.window.optComport[0]->click();
 
         Watch done([&] {
@@ -248,6 +306,27 @@ class LiveViewsTest : public QObject {
             QVERIFY2(bar->rect().contains(field->geometry()), name);
         }
         QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->width());
+        // A path too long for the room is shortened from the left, so that the words and the
+        // end of the file's name stay; with some room the name is whole, and a wide window
+        // shows the whole message.
+        const QString full =
+            "Series journal: /home/user/.local/share/tessaro/series/2026-12-26_14-03-12.csv";
+        QCOMPARE(message->toolTip(), full);
+        for (const int width : {app.window.minimumWidth(), 900, 1800}) {
+            app.window.resize(width, app.window.height());
+            QTRY_COMPARE(app.window.width(), width);
+            QCoreApplication::processEvents();
+            const QString shown = message->text();
+            QVERIFY2(shown.startsWith("Series journal: "), qPrintable(shown));
+            QVERIFY2(shown.endsWith(width > app.window.minimumWidth() ? "/2026-12-26_14-03-12.csv"
+                                                                      : "-03-12.csv"),
+                     qPrintable(shown));
+            QVERIFY(message->fontMetrics().horizontalAdvance(shown) <= message->width());
+            if (width > 1000)
+                QCOMPARE(shown, full);
+            else if (width == app.window.minimumWidth())
+                QVERIFY2(shown.contains(QString::fromUtf8("…")), qPrintable(shown));
+        }
         qunsetenv("KORDEL_COM1");
         qunsetenv("KORDEL_COM2");
     }
