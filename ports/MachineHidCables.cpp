@@ -7,6 +7,7 @@
 #include "ports/HidPort.h"
 #ifdef TESSARO_HAVE_HID
 #include <cstdio>
+#include <mutex>
 
 #include "reader/protocols/hid/HidCable.h"
 #endif
@@ -28,12 +29,20 @@ class CableSource : public ByteSource {
     std::unique_ptr<protocols::hid::HidCable> cable_;
 };
 
+// The HID library's lists and opens, one thread at a time (several meters are read at once,
+// each on a thread of its own).
+std::mutex& HidLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 HidCables MachineHidCables() {
     return {
         .list =
             [] {
+                std::lock_guard lock(HidLock());
                 std::vector<HidCableEntry> entries;
                 for (const auto& cable : protocols::hid::ListHidCables()) {
                     std::string product = cable.manufacturer;
@@ -49,6 +58,7 @@ HidCables MachineHidCables() {
             },
         .open = [](const std::string& path, int baud,
                    std::string& error) -> std::unique_ptr<ByteSource> {
+            std::lock_guard lock(HidLock());
             auto cable = protocols::hid::HidCable::Open(path, baud, error);
             if (!cable)
                 return nullptr;
