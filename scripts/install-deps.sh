@@ -74,7 +74,8 @@ fi
 # One question to dpkg for all of them (a package of the machine's own architecture may be
 # named with it, "libudev-dev:amd64").
 arch="$(dpkg --print-architecture)"
-installed=" $(dpkg-query -W -f='${binary:Package}=${Status}\n' "${packages[@]}" 2>/dev/null |
+# dpkg-query fails when one of them is not known at all; what it printed still counts.
+installed=" $({ dpkg-query -W -f='${binary:Package}=${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
   sed -n "s/:$arch=install ok installed\$//p; s/=install ok installed\$//p" | tr '\n' ' ')"
 missing=()
 for p in "${packages[@]}"; do
