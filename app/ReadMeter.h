@@ -11,6 +11,7 @@
 
 #include "form/LiveObserver.h"
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -22,10 +23,11 @@ struct ReadOptions {
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;             // reading, corrected value and display text, tab-separated
-    bool label = false;           // and the window's unit and mode label
-    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
-    std::string device{};         // --port with a device path: `port` is mapped to it for this run
+    bool tsv = false;    // reading, corrected value and display text, tab-separated
+    bool label = false;  // and the window's unit and mode label
+    std::string meter{
+        protocols::kDefaultMeter};  // the meter's protocol, a name of protocols::Meters()
+    std::string device{};  // --port with a device path: `port` is mapped to it for this run
 };
 
 // Exit statuses of tessaro-cli read (2 is a usage error, from the command line).

@@ -16,6 +16,7 @@
 #include "reader/DisplayLabel.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -53,7 +54,7 @@ class TessaroForm {
     // The meter the next CONNECT reads, by its name in protocols::Meters(); today's meter
     // ("lcd14") unless the settings, the command line or Options > Meter chose another. Kept in
     // the settings file as the key Meter of the window's section.
-    std::string Meter = "lcd14";
+    std::string Meter{protocols::kDefaultMeter};
     // Sets Meter to the meter of that name (or alias); false, Meter unchanged, for an unknown
     // name. A running live loop keeps the meter it was connected with.
     bool SetMeter(std::string_view name);
