@@ -159,7 +159,7 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
                          "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
                          "field with --tsv",
                  .take = cli::Switch(o.label)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
@@ -218,7 +218,7 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                  .help = "also write the series to FILE as CSV as it is logged (the journal's\n"
                          "format); - for standard output, which then carries the CSV alone",
                  .take = cli::Text(o.csv)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "A sample is the first frame that comes after dt: samples lie up to one frame\n"
