@@ -1,5 +1,6 @@
 #include "app/CliOptions.h"
 
+#include <string_view>
 #include <vector>
 
 #include "app/HidPort.h"
@@ -15,12 +16,60 @@ constexpr const char* kPortHelp =
     "ports.conf names its device), or a device path such as\n"
     "/dev/ttyUSB0 (opened as COM1)";
 #endif
+constexpr const char* kManyHelp =
+    ";\ngiven up to 8 times, each [NAME=]PORT[,meter=METER] is a meter of\n"
+    "its own: its lines start with NAME (default: the port)";
+constexpr const char* kMetersHelp =
+    "read the meters of FILE: one a line, [NAME=]PORT[,meter=METER]\n"
+    "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
+    "meter, a and b (its correction)";
 constexpr const char* kCookHelp =
-    "correct every value by y = A*x + B, as the \"Cook\" check box does";
+    "correct every value by y = A*x + B, as the \"Cook\" check box does\n"
+    "(A and B numbers; a value beyond the range of a number shows as Inf)";
 
-// --cook A B: the correction on, with its factor and offset as given.
+// Whether the whole text is one number as the correction reads it: an optional sign, digits
+// with at most one ".", an optional exponent (E or D, an optional sign, digits); blanks around
+// it are allowed.
+bool IsNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    auto blanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+    };
+    blanks();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    blanks();
+    return i == text.size();
+}
+
+// --cook A B: the correction on, with its factor and offset as given; each must be a number.
 cli::Take Cook(bool& on, std::string& a, std::string& b) {
     return [&on, &a, &b](const std::vector<std::string>& values) {
+        for (const std::string& value : values) {
+            if (!IsNumber(value))
+                return "takes two numbers A B, not '" + value + "'";
+        }
         on = true;
         a = values.at(0);
         b = values.at(1);
@@ -43,7 +92,37 @@ cli::Take PortOrHidName(std::string& port, std::string& device) {
     };
 }
 
-cli::Command ReadCommandLine(ReadOptions& o) {
+namespace {
+
+// --port: one meter of the list; the last one given is also the command's own port.
+cli::Take PortOfList(MeterList& meters, std::string& port, std::string& device) {
+    return [&meters, &port, &device](const std::vector<std::string>& values) {
+        std::string why = meters.PortTake()(values);
+        if (why.empty()) {
+            port = meters.Meters().back().port;
+            device = meters.Meters().back().device;
+        }
+        return why;
+    };
+}
+
+}  // namespace
+
+void SettleMeters(MeterList& meters, std::string& port, std::string& device, std::string& meter,
+                  bool& cook, std::string& cookA, std::string& cookB) {
+    meters.Complete(meter, cook, cookA, cookB);
+    if (meters.Size() != 1)
+        return;
+    const MeterSpec& one = meters.Meters().front();
+    port = one.port;
+    device = one.device;
+    meter = one.meter;
+    cook = one.cook;
+    cookA = one.cookA;
+    cookB = one.cookB;
+}
+
+cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli read",
         .about =
@@ -56,8 +135,13 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                 {.name = "port",
                  .values = {"COMn"},
                  .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists",
-                 .take = PortOrHidName(o.port, o.device)},
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
@@ -71,23 +155,26 @@ cli::Command ReadCommandLine(ReadOptions& o) {
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
                 {.name = "label",
-                 .help = "end each line with the window's unit and mode label (\"mV DC AUTO\",\n"
-                         "\"OL MOhm\"): in parentheses, or as a fourth field with --tsv",
+                 .help = "end each line with the window's unit and mode label (\"V DC AUTO\n"
+                         "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
+                         "field with --tsv",
                  .take = cli::Switch(o.label)},
                 MeterOption(o.meter),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
-            "(\"-.001234 V DC\"), or DISCONNECTED when no frame came; with --label, e.g.\n"
-            "\"-.001234 V DC (mV DC AUTO)\". When bytes come but no valid frame of the meter,\n"
-            "\"no valid frame for meter NAME\" goes to standard error once.\n"
+            "(\"-.001234 V DC\"), OL and the unit for an overload (\"OL Ohm\"; the TSV line's\n"
+            "reading is OL, its corrected value and display text 0), or DISCONNECTED when no\n"
+            "frame came; with --label, e.g. \"-.001234 V DC (V DC AUTO (-1.234 mV))\". When\n"
+            "bytes come but no valid frame of the meter, \"no valid frame for meter NAME\" goes\n"
+            "to standard error once.\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
     };
 }
 
-cli::Command LogCommandLine(LogOptions& o) {
+cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
     return {
         .program = "tessaro-cli log",
         .about =
@@ -110,8 +197,12 @@ cli::Command LogCommandLine(LogOptions& o) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = kPortHelp,
-                 .take = PortOrDevice(o.port, o.device)},
+                 .help = std::string(kPortHelp) + kManyHelp,
+                 .take = PortOfList(meters, o.port, o.device)},
+                {.name = "meters",
+                 .values = {"FILE"},
+                 .help = kMetersHelp,
+                 .take = meters.FileTake()},
                 {.name = "cook",
                  .values = {"A", "B"},
                  .help = kCookHelp,
@@ -130,8 +221,13 @@ cli::Command LogCommandLine(LogOptions& o) {
                 MeterOption(o.meter),
             },
         .notes =
+            "A sample is the first frame that comes after dt: samples lie up to one frame\n"
+            "period further apart than dt (at 10 frames/s, --dt 0.5 gives about 0.6 s).\n"
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
-            "in progress; a second one ends the program at once.",
+            "in progress; a second one ends the program at once.\n"
+            "Exit status: 0 done (the series ended, a stop signal, or a closed pipe); 1 the\n"
+            "port did not open, the CSV file cannot be written (said before the port opens)\n"
+            "or standard output could not be written; 2 a usage error.",
     };
 }
 

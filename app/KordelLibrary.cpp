@@ -125,6 +125,11 @@ std::string KordelLibrary::LastErrorText() {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     const std::int32_t copied = call(text.data(), static_cast<std::int32_t>(text.size()));
     text.resize(static_cast<std::size_t>(copied < length ? copied : length));
+    for (const std::string& port : mappedByProgram_) {
+        const std::string hint = " (named by KORDEL_" + port + ")";
+        for (auto at = text.find(hint); at != std::string::npos; at = text.find(hint, at))
+            text.erase(at, hint.size());
+    }
     return text;
 }
 

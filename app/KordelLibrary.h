@@ -29,8 +29,14 @@ class KordelLibrary : public KordelFunctions {
     void CLOSECOM() override;
     void TIMEINIT() override;
     std::int32_t TIMEREAD() override;
+    // The library's reason; for a port that the program mapped itself (MappedByProgram) without
+    // the hint "(named by KORDEL_COMn)", which would name a variable the user never set.
     std::string LastErrorText() override;
     int SENDSTRING(const std::string& text) override;
+
+    // `port` ("COM1") was mapped to a device path from the command line (--port PATH) through
+    // KORDEL_<port> for this run: the reasons name the path alone.
+    void MappedByProgram(const std::string& port) { mappedByProgram_.push_back(port); }
 
     // The file that was loaded, empty before the first call.
     const std::string& LoadedFrom() const { return loadedFrom_; }
@@ -58,6 +64,7 @@ class KordelLibrary : public KordelFunctions {
     void* lastErrorText_ = nullptr;
     bool lastErrorTextLooked_ = false;  // looked up once; null afterwards: the library lacks it
     void* sendstring_ = nullptr;
+    std::vector<std::string> mappedByProgram_;
 };
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 // tessaro-cli log: one data-logger series without a window, as START and the next live pass
 // run it, printed line by line (form/LogSeries.h).
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,8 +17,15 @@ namespace tessaro {
 
 int RunLog(int argc, char** argv) {
     LogOptions options;
-    if (auto status = cli::Parse(LogCommandLine(options), argc, argv))
+    MeterList meters;
+    if (auto status = cli::Parse(LogCommandLine(options, meters), argc, argv))
         return *status;
+    SettleMeters(meters, options.port, options.device, options.meter, options.cook, options.cookA,
+                 options.cookB);
+    if (meters.Size() > 1) {
+        std::fprintf(stderr, "tessaro-cli: reading several meters at once comes next\n");
+        return 2;
+    }
 
     if (!MapPortToDevice(options.port, options.device)) {
         std::fprintf(stderr, "tessaro-cli log: cannot map %s to %s: %s\n", options.port.c_str(),
@@ -28,6 +36,8 @@ int RunLog(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
+    if (!options.device.empty())
+        kordel.MappedByProgram(options.port);
     ConsoleView view;  // raises no handlers of its own: the series' engine does that
     ConsolePump pump;
     ConsoleClipboard clipboard;
@@ -35,6 +45,11 @@ int RunLog(int argc, char** argv) {
 
     // The first stop signal acts like STOP; a second ends the program during a long wait.
     InstallStopSignals({.hangUp = true, .secondEndsProgram = true});
+#ifdef SIGPIPE
+    // A reader of the output that goes away (| head -1) is a write error (EPIPE) that ends the
+    // series with the port closed, not a signal that kills the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
 }
 

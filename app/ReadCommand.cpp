@@ -65,8 +65,15 @@ int ReadHidCable(const ReadOptions& options, int index, KordelFunctions& clock) 
 
 int RunRead(int argc, char** argv) {
     ReadOptions options;
-    if (auto status = cli::Parse(ReadCommandLine(options), argc, argv))
+    MeterList meters(true);
+    if (auto status = cli::Parse(ReadCommandLine(options, meters), argc, argv))
         return *status;
+    SettleMeters(meters, options.port, options.device, options.meter, options.cook, options.cookA,
+                 options.cookB);
+    if (meters.Size() > 1) {
+        std::fprintf(stderr, "tessaro-cli: reading several meters at once comes next\n");
+        return 2;
+    }
 
     if (!MapPortToDevice(options.port, options.device)) {
         std::fprintf(stderr, "tessaro-cli read: cannot map %s to %s: %s\n", options.port.c_str(),
@@ -77,6 +84,8 @@ int RunRead(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
+    if (!options.device.empty())
+        kordel.MappedByProgram(options.port);
     InstallStopSignals({.hangUp = true});
 #ifdef SIGPIPE
     // A reader of the output that goes away (| head -1) is a write error (EPIPE) to be handled

@@ -48,13 +48,17 @@ class ReadView : public ConsoleView {
 
 std::string ReadLine(const LivePass& pass, bool tsv, const std::optional<std::string>& label) {
     const std::string words = label && !pass.reading.empty() ? *label : "";
+    // An overload shows the meter's word in place of the reading and of the display's 0, which
+    // is no value (an open circuit is not a short); the corrected value stays as Cook gave it.
+    const bool overload = !pass.reading.empty() && !pass.overload.empty();
     if (tsv) {
-        return pass.reading + "\t" + pass.corrected + "\t" + pass.display +
-               (label ? "\t" + words : "") + "\n";
+        return (overload ? pass.overload : pass.reading) + "\t" + pass.corrected + "\t" +
+               pass.display + (label ? "\t" + words : "") + "\n";
     }
     if (pass.reading.empty())
         return "DISCONNECTED\n";
-    return pass.display + (pass.units.empty() ? "" : " " + pass.units) +
+    return (overload ? pass.overload : pass.display) +
+           (pass.units.empty() ? "" : " " + pass.units) +
            (words.empty() ? "" : " (" + words + ")") + "\n";
 }
 
@@ -102,7 +106,7 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     form.Form_Load();
     form.SetMeter(options.meter);
     // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
-    form.meterReader.SetParityInByte(options.port.rfind("HID", 0) == 0);
+    form.reader.SetParityInByte(options.port.rfind("HID", 0) == 0);
 
     ReadPrinter printer(form, options.tsv, options.count, out, options.label);
     form.liveObserver = &printer;

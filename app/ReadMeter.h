@@ -37,10 +37,11 @@ enum ReadStatus : int {
 
 // The line of one pass: the display text with the lit unit and AC/DC annunciators
 // ("-.001234 V DC"), or "DISCONNECTED" for a pass without a reading; with tsv the reading as
-// decoded, the corrected value and the display text, tab-separated. Ends in "\n".
+// decoded, the corrected value and the display text, tab-separated. Ends in "\n". An overload
+// says the meter's word (OL) in place of the display text ("OL Ohm") and of the reading.
 // With a label (given for --label: the label the window shows under its display, in its words and
 // the ASCII script) the line ends with it: in parentheses after the plain line ("-.001234 V DC (mV
-// DC AUTO)", "0 Ohm (OL MOhm)"; nothing when it is empty), as a fourth field of the TSV line.
+// DC AUTO)", "OL Ohm (OL MOhm)"; nothing when it is empty), as a fourth field of the TSV line.
 std::string ReadLine(const LivePass& pass, bool tsv,
                      const std::optional<std::string>& label = std::nullopt);
 

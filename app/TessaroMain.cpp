@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     tessaro::KordelLibrary kordel([](const std::string& message) {
         QMessageBox::critical(nullptr, "Tessaro", QString::fromStdString(message));
     });
+    if (!device.empty())
+        kordel.MappedByProgram(port);
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);

@@ -1,5 +1,6 @@
-#include <cfloat>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 #include "form/TessaroForm.h"
 #include "reader/NumberText.h"
@@ -7,14 +8,16 @@
 namespace tessaro {
 namespace {
 
-// A coefficient is held in single precision. One beyond the single range (say "1E999", which
-// reads as the largest double) is held as the largest single of its sign rather than as an
-// infinity, so every corrected value stays a number.
+// A coefficient is held in single precision. One beyond the single range (say "1E308") is held
+// as an infinity of its sign: the corrected values then have no finite value, which the program
+// shows as such, where the largest single would give a wrong number.
 float ToSingle(double value) {
-    if (value > FLT_MAX)
-        return FLT_MAX;
-    if (value < -FLT_MAX)
-        return -FLT_MAX;
+    // FLT_MAX and half its last place: a value from here on rounds to an infinity.
+    const double beyond = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (value >= beyond)
+        return std::numeric_limits<float>::infinity();
+    if (value <= -beyond)
+        return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
 
@@ -37,6 +40,10 @@ void TessaroForm::Cook(std::string& text) {
     double product = x * static_cast<double>(CookA);
     double y = product + static_cast<double>(CookB);
     text = NumberText(y);
+}
+
+bool TessaroForm::CorrectedHasValue(std::string_view corrected) {
+    return corrected != " Inf" && corrected != "-Inf" && corrected != " NaN";
 }
 
 void TessaroForm::chkCook_Click() {

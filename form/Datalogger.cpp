@@ -99,9 +99,10 @@ void TessaroForm::Datalogger() {
     Cook(y);
     // An overload display reads 0: its sample says OL, so that the 0 is not taken for a value.
     bool overload = !raw.empty() && FrameShowsOverload();
-    SampleStatus status = raw.empty() ? SampleStatus::NoFrame
-                          : overload  ? SampleStatus::Overload
-                                      : SampleStatus::Ok;
+    SampleStatus status = raw.empty()             ? SampleStatus::NoFrame
+                          : overload              ? SampleStatus::Overload
+                          : !CorrectedHasValue(y) ? SampleStatus::OutOfRange
+                                                  : SampleStatus::Ok;
 
     SeriesHasValue = false;
     for (std::int64_t i = 1; i <= N; ++i) {
@@ -109,19 +110,21 @@ void TessaroForm::Datalogger() {
         const std::string stamp = NumberText(SampleTime);
         // A sample without a frame (the meter silent, the cable pulled) logs no value: nothing
         // the meter did not send enters the series, its statistics or its copies; the journal
-        // marks the sample, and the series' time goes on.
+        // marks the sample, and the series' time goes on. A corrected value that is not a
+        // finite number is no value either.
         const bool frame = !raw.empty();
-        if (frame)
+        const bool value = frame && CorrectedHasValue(y);
+        if (value)
             AppendLoggedLine(LoggedData, stamp, y);
         if (journal) {
             const std::string unit = frame ? ReadingUnits() : std::string();
             const bool wasOn = journal->On();
             if (!journal->Append(
-                    {std::chrono::system_clock::now(), stamp, frame ? y : "", raw, unit, status}) &&
+                    {std::chrono::system_clock::now(), stamp, value ? y : "", raw, unit, status}) &&
                 wasOn)
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
-        if (frame) {
+        if (value) {
             LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
             if (liveObserver != nullptr)
                 liveObserver->OnSample(
@@ -159,10 +162,11 @@ void TessaroForm::Datalogger() {
         // leaves samples out before the next one.
         const bool gap = E >= 2 * dtms && E >= dtms + kGapSlackMs;
         overload = !raw.empty() && FrameShowsOverload();
-        status = raw.empty() ? SampleStatus::NoFrame
-                 : overload  ? SampleStatus::Overload
-                 : gap       ? SampleStatus::Gap
-                             : SampleStatus::Ok;
+        status = raw.empty()             ? SampleStatus::NoFrame
+                 : overload              ? SampleStatus::Overload
+                 : !CorrectedHasValue(y) ? SampleStatus::OutOfRange
+                 : gap                   ? SampleStatus::Gap
+                                         : SampleStatus::Ok;
 
         if (LoggerArmed == 0 || DisconnectRequested != 0)
             break;

@@ -1,7 +1,6 @@
 // The unit and mode label under the big display: what the meter shows beside the digits.
 #include "form/TessaroForm.h"
 #include "reader/DisplayLabel.h"
-#include "reader/protocols/Lcd14.h"
 
 namespace tessaro {
 
@@ -10,15 +9,15 @@ void TessaroForm::DisplayUnit(const std::string& reading) {
 }
 
 std::string TessaroForm::UnitLabel(LabelScript script) const {
-    if (meterReader.Meter() != nullptr)
-        return ReadingLabel(meterReader.LastReading, script);
-    return FrameLabel(reader.FrameBytes, script);
+    return decoded_.Label(script);
 }
 
 bool TessaroForm::FrameShowsOverload() const {
-    if (meterReader.Meter() != nullptr)
-        return meterReader.LastReading.state == protocols::ReadingState::Overload;
-    return protocols::Lcd14::LitSymbols(reader.FrameBytes).overload;
+    return decoded_.overload;
+}
+
+std::string TessaroForm::OverloadWord() const {
+    return decoded_.OverloadWord();
 }
 
 }  // namespace tessaro

@@ -19,6 +19,10 @@ struct LivePass {
     // cells for today's meter, UnitText of the reading for another meter); meaningless without
     // a reading.
     const std::string& units;
+    // The word the display shows for an overload ("OL"; another meter's own word, such as
+    // "UL"), empty when the display shows a value or no frame came. The reading then corrects
+    // and displays as 0: it is no value.
+    const std::string& overload;
 };
 
 // One sample of a series, as the data logger logged it.

@@ -1,7 +1,9 @@
 #include "form/LogSeries.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
-
 #include <set>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "form/NamedPortKordel.h"
 #include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
+#include "form/platform/JournalFile.h"
 #include "logger/TextRoutines.h"
 
 namespace tessaro {
@@ -26,8 +29,12 @@ class LogView : public FormView {
         : base_(base), options_(options), out_(out), err_(err) {}
 
     TessaroForm* form = nullptr;
+    SeriesJournals* csv = nullptr;  // --csv: the series' journal
     bool failed = false;
     bool abort = false;
+    // errno of a write to standard output that failed (its lines, or the CSV with --csv -):
+    // the series ends at once. 0 while every write went through.
+    int writeError = 0;
 
     std::string Text(std::string_view control) const override { return base_.Text(control); }
     void SetText(std::string_view control, std::string_view text) override {
@@ -65,14 +72,26 @@ class LogView : public FormView {
     void ShowClipboardViewer(std::string_view) override {}
     void EndProgram() override { base_.EndProgram(); }
     void ShowStatus(std::string_view text, std::string_view) override {
-        if (text.empty() || !statuses_.emplace(text).second)
+        // A journal on standard output that went off is the output failing, said at the end.
+        CheckCsvOnStandardOutput();
+        if (writeError != 0 || text.empty() || !statuses_.emplace(text).second)
             return;
         std::fprintf(err_, "%.*s\n", static_cast<int>(text.size()), text.data());
         std::fflush(err_);
     }
 
   private:
+    void CheckCsvOnStandardOutput() {
+        if (writeError != 0 || options_.csv != "-" || csv == nullptr || !csv->Last() ||
+            csv->Last()->On())
+            return;
+        writeError = csv->Last()->OffError() != 0 ? csv->Last()->OffError() : EIO;
+    }
+
     void PrintNewLines() {
+        CheckCsvOnStandardOutput();
+        if (writeError != 0)
+            return;
         const std::string& text = form->LoggedData;
         if (text.size() < printed_)
             printed_ = 0;
@@ -84,8 +103,10 @@ class LogView : public FormView {
             lines = StringLIB1::ReplaceAll(lines, "\r\n", "\n");
         if (options_.csv == "-")
             return;  // standard output carries the CSV
+        errno = 0;
         std::fwrite(lines.data(), 1, lines.size(), out_);
-        std::fflush(out_);
+        if (std::fflush(out_) != 0 || std::ferror(out_))
+            writeError = errno != 0 ? errno : EIO;
     }
 
     FormView& base_;
@@ -111,7 +132,7 @@ class LogPump : public EventPump {
         base_.WaitForEvents(maxMs);
         CheckInterrupt();
     }
-    bool Ending() const override { return view_.abort || base_.Ending(); }
+    bool Ending() const override { return view_.abort || view_.writeError != 0 || base_.Ending(); }
 
   private:
     void CheckInterrupt() {
@@ -128,11 +149,40 @@ class LogPump : public EventPump {
     bool stopped_ = false;
 };
 
+// Why `file` cannot take the series' CSV, checked before the port opens so that a series is not
+// run for nothing; empty when it can. A FIFO or a device is opened by the series itself (a FIFO
+// waits there for its reader).
+std::string CsvFileProblem(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    const bool existed = std::filesystem::exists(status);
+    if (existed && std::filesystem::is_directory(status))
+        return std::strerror(EISDIR);
+    if (existed && !std::filesystem::is_regular_file(status))
+        return {};
+    errno = 0;
+    std::FILE* f = platform::OpenStream(file, "ab");  // creates it, or keeps what it holds
+    if (f == nullptr)
+        return std::strerror(errno != 0 ? errno : EACCES);
+    std::fclose(f);
+    if (!existed)
+        std::filesystem::remove(file, error);
+    return {};
+}
+
 }  // namespace
 
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted) {
+    if (!options.csv.empty() && options.csv != "-") {
+        const std::string problem = CsvFileProblem(options.csv);
+        if (!problem.empty()) {
+            std::fprintf(err, "tessaro-cli log: cannot write the CSV file %s: %s\n",
+                         options.csv.c_str(), problem.c_str());
+            return 1;
+        }
+    }
     LogView logView(view, options, out, err);
     LogPump logPump(pump, logView, std::move(interrupted));
     NamedPortKordel logKordel(kordel, options.port);
@@ -143,6 +193,7 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
     if (!options.csv.empty()) {
         csv.emplace(SeriesJournals::ToFile(options.csv));
         form.journals = &*csv;
+        logView.csv = &*csv;
     }
 
     // The DATA INFO captions as the window shows them before any series.
@@ -165,6 +216,16 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
     if (logView.abort)
         return 1;
     form.reader.ClosePort();
+    if (logView.writeError != 0) {
+        // The series ended at its write: what it logged is in the CSV file, completed.
+        if (csv)
+            csv->CompleteAll();
+        if (logView.writeError == EPIPE)
+            return 0;  // the reader of the pipe has all it wanted (| head -1)
+        std::fprintf(err, "tessaro-cli log: cannot write to standard output: %s\n",
+                     std::strerror(logView.writeError));
+        return 1;
+    }
 
     for (const char* label : {"lbli", "lblt", "lbly", "lbldy", "lblMin", "lblMax"}) {
         const std::string caption = logView.Text(label);

@@ -33,8 +33,11 @@ struct LogOptions {
 // `clipboard` (the console's). The question "Copy values to clipboard?" is answered No.
 // `interrupted`, asked after every pump, acts like STOP once it is true (SIGINT): the series
 // ends after the wait in progress. Messages other than the question go to `view`; each status
-// the window would show ("no valid frame for meter fs9922") goes to err once. Returns the
-// exit status: 0 done, 1 the port could not be opened or the series could not start.
+// the window would show ("no valid frame for meter fs9922") goes to err once. A CSV file that
+// cannot be written is said on err before the port opens. A write to `out` that fails ends the
+// series at once (the port closed, the CSV completed): a closed pipe as done, any other error
+// as failed, said on err. Returns the exit status: 0 done, 1 the port could not be opened, the
+// series could not start, the CSV or `out` could not be written.
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted);

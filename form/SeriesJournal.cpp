@@ -85,6 +85,8 @@ std::string_view StatusText(SampleStatus status) {
             return "gap";
         case SampleStatus::Overload:
             return "OL";
+        case SampleStatus::OutOfRange:
+            return "out of range";
     }
     return "ok";
 }
@@ -132,7 +134,8 @@ std::unique_ptr<SeriesJournal> SeriesJournal::InFile(const fs::path& file) {
     journal->name_ = file.filename().string();
     const int fd = platform::CreateOrEmptyFile(file);
     if (fd < 0) {
-        journal->GoOff("the file " + file.string() + " cannot be written: " + Errno(errno));
+        const int error = errno;
+        journal->GoOff("the file " + file.string() + " cannot be written: " + Errno(error), error);
         journal->WriteLine(std::string(kHeader) + "\r\n");
         return journal;
     }
@@ -162,9 +165,11 @@ void SeriesJournal::Close() {
     fd_ = -1;
 }
 
-void SeriesJournal::GoOff(std::string reason) {
-    if (offReason_.empty())
+void SeriesJournal::GoOff(std::string reason, int error) {
+    if (offReason_.empty()) {
         offReason_ = std::move(reason);
+        offError_ = error;
+    }
     Close();
 }
 
@@ -188,7 +193,7 @@ void SeriesJournal::WriteLine(const std::string& line) {
         const int error = n < 0 ? errno : ENOSPC;
         if (done > 0 && ownsFd_)
             platform::TruncateTo(fd_, written_);
-        GoOff("the file " + file_.string() + " cannot be written: " + Errno(error));
+        GoOff("the file " + file_.string() + " cannot be written: " + Errno(error), error);
         memory_ += line;
         return;
     }

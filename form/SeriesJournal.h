@@ -13,9 +13,10 @@
 // without a frame); unit: the frame's unit and AC/DC annunciators; status: ok, no frame (no
 // frame within the read's time-outs: the value is the correction of 0), OL (the display showed
 // an overload, the L of OL in a digit: the value, the correction of 0, is no reading, as on a
-// resistance range with the leads open) or gap (the wait before the sample lasted far beyond
-// the interval: samples are missing before it); OL goes before gap. A series that ended (STOP,
-// DISCONNECT, the end of its count, closing the window) ends with the line
+// resistance range with the leads open), out of range (the corrected value is not a finite
+// number: the value is empty) or gap (the wait before the sample lasted far beyond the
+// interval: samples are missing before it); OL goes before out of range, both before gap. A series
+// that ended (STOP, DISCONNECT, the end of its count, closing the window) ends with the line
 //
 //   2026-12-26T14:05:00.000+01:00,,,,,complete
 //
@@ -46,6 +47,9 @@ enum class SampleStatus : std::uint8_t {
     NoFrame,
     Gap,
     Overload,  // "OL": the frame's display showed an overload; its value (0) is no reading
+    // "out of range": the corrected value is not a finite number (a coefficient beyond the
+    // single range); the sample has no value
+    OutOfRange,
 };
 std::string_view StatusText(SampleStatus status);
 
@@ -91,6 +95,9 @@ class SeriesJournal {
     bool On() const { return fd_ >= 0 || (completed_ && offReason_.empty()); }
     bool Completed() const { return completed_; }
     const std::string& OffReason() const { return offReason_; }
+    // errno of the write or open that turned the journal off (EPIPE: the reader of the pipe
+    // went away); 0 while it is on or when it went off for another reason.
+    int OffError() const { return offError_; }
     // The file (or the descriptor's name); empty for a journal that never had one.
     const std::filesystem::path& File() const { return file_; }
     // The name a copy of the series would get: the file's name, or one made from the start.
@@ -107,7 +114,7 @@ class SeriesJournal {
   private:
     SeriesJournal() = default;
     void WriteLine(const std::string& line);
-    void GoOff(std::string reason);
+    void GoOff(std::string reason, int error = 0);
     void Close();
 
     int fd_ = -1;
@@ -119,6 +126,7 @@ class SeriesJournal {
     std::uint64_t written_ = 0;  // bytes of whole lines in the file
     std::string memory_;         // lines that did not reach the file
     std::string offReason_;
+    int offError_ = 0;
     std::string line_;  // reused for every line
     int syncs_ = 0;
     SteadyClock steady_ = [] { return std::chrono::steady_clock::now(); };

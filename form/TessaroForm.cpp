@@ -21,8 +21,6 @@ constexpr Rgb kNotConnected{192, 0, 0};
 
 // The settings key of the chosen meter, beside the controls' numbered keys.
 constexpr std::string_view kMeterKey = "Meter";
-// Today's meter's line: 2400 baud, no parity, 8 data bits, 1 stop bit.
-constexpr std::string_view kDefaultModeText = "2400,N,8,1";
 
 void ShowConnection(FormView& view, bool connected) {
     view.SetText("lblConnection", connected ? "CONNECTED" : "DISCONNECTED");
@@ -39,8 +37,7 @@ TessaroForm::TessaroForm(FormView& view, EventPump& pump, KordelFunctions& korde
       pump(pump),
       kordel(kordel),
       clipboard(clipboard),
-      reader(kordel, pump, view),
-      meterReader(kordel, pump, view) {}
+      reader(kordel, pump, byteMonitor) {}
 
 void TessaroForm::Form_Load() {
     if (settings != nullptr) {
@@ -161,7 +158,6 @@ void TessaroForm::cmdConnect_Click() {
 
 void TessaroForm::cmdDisconnect_Click() {
     reader.StopReading();
-    meterReader.StopReading();
     DisconnectRequested = 1;
     livePort.Closed();
     reader.ClosePort();
@@ -198,7 +194,8 @@ void TessaroForm::MultimeterDisplay() {
         DisplayUnit(reading);
         if (liveObserver != nullptr) {
             const std::string units = ReadingUnits();
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units});
+            const std::string overload = reading.empty() ? std::string() : OverloadWord();
+            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units, overload});
         }
         if (LoggerArmed == 1) {
             Datalogger();
@@ -213,47 +210,38 @@ void TessaroForm::DisplayStatusInfo(const std::string& reading) {
 }
 
 std::string TessaroForm::ChooseMeter() {
-    if (Meter != protocols::kDefaultMeter && meterReader.Choose(Meter))
-        return meterReader.Meter()->Settings().ModeText();
-    meterReader.Clear();
-    return std::string(kDefaultModeText);
+    if (!reader.Choose(Meter))
+        reader.Choose(protocols::kDefaultMeter);
+    return reader.Meter()->Settings().ModeText();
 }
 
 std::string_view TessaroForm::ConnectedMeter() const {
-    const auto* meter = meterReader.Meter();
-    return meter != nullptr ? meter->Name() : protocols::kDefaultMeter;
+    return reader.Meter()->Name();
 }
 
 std::string TessaroForm::ReadingUnits() const {
-    if (meterReader.Meter() != nullptr)
-        return UnitText(meterReader.LastReading);
-    return frames::UnitText(reader.FrameBytes);
+    return decoded_.units;
 }
 
 std::string TessaroForm::DecodeReading() {
-    std::string r;
-    bool noValidFrame = false;
-    if (meterReader.Meter() != nullptr) {
-        r = meterReader.DecodeReading();
-        noValidFrame = meterReader.NoValidFrame;
-    } else {
-        r = reader.DecodeReading();
-        noValidFrame = reader.NoValidFrame;
-    }
+    decoded_ = reader.Decode();
     if (pump.Ending())
-        return r;
+        return decoded_.text;
     std::string status;
-    if (r.empty() && noValidFrame)
+    if (!decoded_.HasFrame() && reader.NoValidFrame)
         status = "no valid frame for meter " + std::string(ConnectedMeter());
     if (status != status_) {
         status_ = status;
         view.ShowStatus(status_);
     }
-    return r;
+    return decoded_.text;
 }
 
 std::string TessaroForm::DisplayValue(const std::string& text) {
-    std::string shown = NumFormat::FormatSignificant(LeadingNumber(text), 4);
+    // A corrected value without a finite value shows as what it is, never as a number.
+    std::string shown = CorrectedHasValue(text)
+                            ? NumFormat::FormatSignificant(LeadingNumber(text), 4)
+                            : text.substr(text.front() == ' ' ? 1 : 0);
     view.SetText("lblValue", shown);
     return shown;
 }

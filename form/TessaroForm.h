@@ -12,10 +12,10 @@
 
 #include "form/LiveObserver.h"
 #include "form/LivePort.h"
+#include "form/ViewByteMonitor.h"
 #include "reader/DisplayLabel.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
-#include "reader/MeterReader.h"
 
 namespace tessaro {
 
@@ -42,9 +42,11 @@ class TessaroForm {
     // Told what every live pass produced (tessaro-cli read prints from it); none by default.
     LiveObserver* liveObserver = nullptr;
 
-    mTessaro reader;  // module mTessaro: today's meter
-    // The reader of any other meter (reader/protocols/), chosen at CONNECT.
-    MeterReader meterReader;
+    // Where the reader shows every byte: txtLink of the view unless the window gives its own
+    // (reader.SetByteMonitor).
+    ViewByteMonitor byteMonitor{view};
+    // Module mTessaro: the reader of the meter chosen at CONNECT (Meter).
+    mTessaro reader;
     // The port CONNECT opened, reopened by the live loop when its device comes back.
     LivePort livePort;
 
@@ -89,12 +91,14 @@ class TessaroForm {
     // second) and gives the empty reading until it is back.
     std::string LiveReading();
     void DisplayStatusInfo(const std::string& reading);
-    // The reading text of the meter connected to: mTessaro's DecodeReading for today's meter,
-    // the meter reader's for another. When bytes came but no valid frame, the view's status
-    // says so ("no valid frame for meter fs9922"); the status is cleared by the next pass with
-    // a frame or without any bytes.
+    // The reading text of the meter connected to (the reader's Decode, kept as LastDecoded).
+    // When bytes came but no valid frame, the view's status says so ("no valid frame for meter
+    // fs9922"); the status is cleared by the next pass with a frame or without any bytes.
     std::string DecodeReading();
-    // Returns the text it showed.
+    // The last decode: its frame, reading and what the views take from it.
+    const Decoded& LastDecoded() const { return decoded_; }
+    // Returns the text it showed: FormatSignificant of the value to 4 digits; "Inf", "-Inf" or
+    // "NaN" for a corrected value without a finite value.
     std::string DisplayValue(const std::string& text);
     // The unit and mode label under the display (lblUnit) for the frame a reading text came
     // from: the frame's unit, prefix and annunciators, OL for an overload; empty without a
@@ -103,12 +107,20 @@ class TessaroForm {
     // Whether the last frame's display shows an overload: a digit shows the L of OL (its
     // reading then reads 0).
     bool FrameShowsOverload() const;
+    // The word the last frame's display shows for an overload: "OL" for today's meter, another
+    // meter's own word ("OL", "UL"); empty when it shows no overload.
+    std::string OverloadWord() const;
     // The label of the last reading (today's meter: its frame; another meter: its reading).
     std::string UnitLabel(LabelScript script) const;
 
-    // Linear value correction (form/Cook.cpp).
+    // Linear value correction (form/Cook.cpp). A corrected value that is not a finite number
+    // (a coefficient beyond the single range, which is held as an infinity) is written as
+    // NumberText writes it, " Inf", "-Inf" or " NaN": a reading without a value, which the
+    // display shows as such and the series does not log.
     void CheckCooked();
     void Cook(std::string& text);
+    // Whether a corrected value text (Cook's) carries a finite value.
+    static bool CorrectedHasValue(std::string_view corrected);
     void chkCook_Click();
     void txtCookA_Change();
     void txtCookB_Change();
@@ -151,6 +163,7 @@ class TessaroForm {
     std::string ReadingUnits() const;
 
     std::string status_;  // what ShowStatus was last told
+    Decoded decoded_;
 };
 
 }  // namespace tessaro

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "form/TessaroForm.h"
+#include "gui/ByteMonitorBox.h"
 #include "gui/MainWindow.h"
 #include "gui/graph/GraphWindow.h"
 #include "reader/NumberText.h"
@@ -54,8 +55,11 @@ QString LiveViews::AxisUnit(const frames::Cells& cells) {
     return title;
 }
 
-LiveViews::LiveViews(frmTessaro& window, TessaroForm& form)
-    : window_(window), graph_(new GraphWindow(&window)), status_(*window.statusBar(), form.reader) {
+LiveViews::LiveViews(frmTessaro& window, TessaroForm& form, ByteMonitorBox& byteMonitor)
+    : window_(window),
+      byteMonitor_(byteMonitor),
+      graph_(new GraphWindow(&window)),
+      status_(*window.statusBar(), form.reader) {
     form.liveObserver = this;
     QObject::connect(window.mnuGraph, &QAction::triggered, graph_, [this] { ShowGraph(); });
     // The device of the port CONNECT would open, as the choice changes (the settings restore it).
@@ -86,6 +90,11 @@ void LiveViews::OnConnect(const std::string& port, bool opened) {
 }
 
 void LiveViews::OnLivePass(const LivePass& pass) {
+    // A new display is drawn by the next pump; the byte box, when due, in the same repaint.
+    if (pass.display != display_) {
+        display_ = pass.display;
+        byteMonitor_.ShowIfDue();
+    }
     status_.ShowCountsIfDue();
     if (inSeries_)
         return;
@@ -97,6 +106,8 @@ void LiveViews::OnLivePass(const LivePass& pass) {
         return;
     if (protocols::Lcd14::LitSymbols(pass.cells).overload)
         return;
+    if (!TessaroForm::CorrectedHasValue(pass.corrected))
+        return;  // a correction beyond the range of a number: no value to plot
     Plot(static_cast<double>(sinceConnect_.nsecsElapsed()) / 1e9, pass.corrected, pass.cells);
 }
 

@@ -21,14 +21,16 @@
 
 namespace tessaro {
 
+class ByteMonitorBox;
 class frmTessaro;
 class GraphWindow;
 class TessaroForm;
 
 class LiveViews : public LiveObserver {
   public:
-    // Becomes form's observer; the graph window is made here (hidden), owned by `window`.
-    LiveViews(frmTessaro& window, TessaroForm& form);
+    // Becomes form's observer; the graph window is made here (hidden), owned by `window`. The
+    // byte monitor is drawn along with a new display (ByteMonitorBox::ShowIfDue).
+    LiveViews(frmTessaro& window, TessaroForm& form, ByteMonitorBox& byteMonitor);
 
     GraphWindow& Graph() const { return *graph_; }
     StatusFields& Status() { return status_; }
@@ -50,6 +52,8 @@ class LiveViews : public LiveObserver {
     void Plot(double t, const std::string& value, const frames::Cells& cells);
 
     frmTessaro& window_;
+    ByteMonitorBox& byteMonitor_;
+    std::string display_;  // the display of the last pass
     GraphWindow* graph_;
     StatusFields status_;
     QElapsedTimer sinceConnect_;

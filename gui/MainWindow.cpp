@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -34,6 +35,8 @@ constexpr int Twips(int twips) {
 // for all of them (with the frames' own margin of 120 twips below the lowest one).
 constexpr int kOuterWidth = 9435;
 constexpr int kClientHeight = 2640 + 2535 + 120;
+// The display's designed font size, at the designed size of its box.
+constexpr int kValuePoints = 72;
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -122,7 +125,7 @@ frmTessaro::frmTessaro() {
     Frame1 = MakeFrame(client, "Frame1", "MULTIMETER DISPLAY", 120, 360, 7095, 1935);
     lblValue = Place(new GlyphCacheLabel("0", Frame1), "lblValue", 120, 240, 6855, 1575);
     lblValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont big("Arial", 72, QFont::Bold);
+    QFont big("Arial", kValuePoints, QFont::Bold);
     big.setStyleHint(QFont::SansSerif);
     lblValue->setFont(big);
     lblValue->setAutoFillBackground(true);
@@ -257,6 +260,9 @@ frmTessaro::frmTessaro() {
     // logger's frames to the bottom, DATA LOGGER as wide as the window.
     for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(lblValue)})
         stretch_.push_back({w, w->geometry(), Grow::Width | Grow::Height});
+    // The unit label keeps to the display's bottom and right edge, in the strip above DATA
+    // LOGGER, which moves down as far as the display grows.
+    stretch_.push_back({lblUnit, lblUnit->geometry(), Grow::Width | Grow::Down});
     stretch_.push_back({Frame2, Frame2->geometry(), Grow::Right});
     stretch_.push_back({Frame3, Frame3->geometry(), Grow::Width | Grow::Down});
     stretch_.push_back({Frame4, Frame4->geometry(), Grow::Right | Grow::Down});
@@ -265,6 +271,7 @@ frmTessaro::frmTessaro() {
     statusBar()->setSizeGripEnabled(false);
 
     designedClient_ = QSize(Twips(kOuterWidth), Twips(kClientHeight));
+    designedValue_ = lblValue->size();
     client->setMinimumSize(designedClient_);
     client->installEventFilter(this);
     setMinimumSize(sizeHint());
@@ -293,6 +300,16 @@ bool frmTessaro::eventFilter(QObject* watched, QEvent* event) {
             if (s.widget->minimumSize() == s.widget->maximumSize())
                 s.widget->setFixedSize(r.size());
             s.widget->setGeometry(r);
+        }
+        // The digits grow with their box, as far as both its width and its height allow.
+        const QSize box = lblValue->size();
+        const qreal scale = std::min(qreal(box.width()) / designedValue_.width(),
+                                     qreal(box.height()) / designedValue_.height());
+        QFont font = lblValue->font();
+        const qreal points = std::round(kValuePoints * std::max<qreal>(1, scale) * 2) / 2;
+        if (font.pointSizeF() != points) {
+            font.setPointSizeF(points);
+            lblValue->setFont(font);
         }
     }
     return QMainWindow::eventFilter(watched, event);

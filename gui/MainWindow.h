@@ -125,6 +125,7 @@ class frmTessaro : public QMainWindow {
     };
     std::vector<Stretch> stretch_;
     QSize designedClient_;
+    QSize designedValue_;  // lblValue's box at the designed size, for its font's growth
 
     TessaroForm* form_ = nullptr;
     bool ending_ = false;

@@ -21,9 +21,11 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "gui/ClipboardViewer.h"
+#include "gui/ElidedLabel.h"
 #include "gui/MainWindow.h"
 #include "gui/QtEventPump.h"
 
@@ -35,29 +37,9 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-constexpr std::string_view kByteMonitor = "txtLink";
-constexpr std::string_view kDisplay = "lblValue";
-// The byte box shows its latest text along with a new display, at most this often...
-constexpr int kByteMonitorMs = 500;
-// ... and, while the display stands still (the same reading, a silent meter), this long after
-// the text came at the latest.
-constexpr int kByteMonitorIdleMs = 1000;
-
 }  // namespace
 
-QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {
-    monitorTimer_.setSingleShot(true);
-    QObject::connect(&monitorTimer_, &QTimer::timeout, [this] { ShowByteMonitor(); });
-}
-
-void QtFormView::ShowByteMonitor() {
-    monitorTimer_.stop();
-    if (!monitorPending_)
-        return;
-    monitorPending_ = false;
-    window_.txtLink->setText(ToQString(monitorText_));
-    sinceMonitorShown_.start();
-}
+QtFormView::QtFormView(frmTessaro& window, QtEventPump& pump) : window_(window), pump_(pump) {}
 
 QtFormView::~QtFormView() = default;
 
@@ -77,8 +59,6 @@ QObject* QtFormView::Find(std::string_view control) const {
 }
 
 std::string QtFormView::Text(std::string_view control) const {
-    if (control == kByteMonitor && monitorPending_)
-        return monitorText_;
     QObject* o = Find(control);
     QString text;
     if (auto* e = qobject_cast<QLineEdit*>(o)) {
@@ -98,23 +78,12 @@ std::string QtFormView::Text(std::string_view control) const {
 }
 
 void QtFormView::SetText(std::string_view control, std::string_view text) {
-    if (control == kByteMonitor) {
-        monitorText_.assign(text);  // no allocation for a byte's few digits
-        monitorPending_ = true;
-        if (!monitorTimer_.isActive())
-            monitorTimer_.start(kByteMonitorIdleMs);
-        return;
-    }
     const QString t = ToQString(text);
     QObject* o = Find(control);
     if (auto* l = qobject_cast<QLabel*>(o)) {
         if (l->text() == t)
             return;  // nothing to draw
-        // A new display is drawn by the next pump, at once; the byte box is drawn with it
-        // (one repaint of the window for both).
-        if (control == kDisplay && monitorPending_ &&
-            (!sinceMonitorShown_.isValid() || sinceMonitorShown_.elapsed() >= kByteMonitorMs))
-            ShowByteMonitor();
+        // A new display is drawn by the next pump, at once.
         l->setText(t);
         pump_.ControlChanged();
         return;
@@ -220,12 +189,11 @@ void QtFormView::ShowClipboardViewer(std::string_view text) {
 
 void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
     QStatusBar* bar = window_.statusBar();
-    auto* message = bar->findChild<QLabel*>("statusMessage");
+    auto* message = bar->findChild<ElidedLabel*>("statusMessage");
     auto* open = bar->findChild<QLabel*>("statusOpenFolder");
     if (message == nullptr) {
-        message = new QLabel(bar);
+        message = new ElidedLabel(bar);
         message->setObjectName("statusMessage");
-        message->setMinimumWidth(1);
         bar->addWidget(message, 1);
         open = new QLabel(bar);
         open->setObjectName("statusOpenFolder");
@@ -242,18 +210,15 @@ void QtFormView::ShowStatus(std::string_view text, std::string_view folder) {
         open->setToolTip(ToQString(folder));
         open->show();
     }
-    // A long message (a path) is cut in the middle to fit beside the bar's other fields (the
-    // link, the device and the frame counts); the whole text is its tool tip.
-    int others = 0;
-    for (QWidget* field : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (field != message && !field->isHidden())
-            others += std::max(field->minimumWidth(), field->sizeHint().width()) + 8;
-    }
+    // The message takes the bar's room beside the link, the device and the frame counts; a
+    // path in it (from the folder it names on) is shortened from the left when the room is
+    // short, so the file's name stays whole.
     const QString full = ToQString(text);
-    message->setToolTip(full);
-    message->setText(message->fontMetrics().elidedText(full, Qt::ElideMiddle,
-                                                       std::max(120, bar->width() - others - 16)));
-    message->setAccessibleName(full);
+    const qsizetype at = folder.empty() ? -1 : full.indexOf(ToQString(folder));
+    if (at < 0)
+        message->SetMessage(full);
+    else
+        message->SetMessage(full.left(at), full.mid(at));
 }
 
 std::string QtFormView::AskSaveFileName(std::string_view title, std::string_view suggested) {

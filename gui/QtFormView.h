@@ -2,10 +2,8 @@
 // clipboard viewer and the program's end.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,20 +43,11 @@ class QtFormView : public FormView {
   private:
     // The window's control of that name; ends the program (qFatal) when there is none.
     QObject* Find(std::string_view control) const;
-    void ShowByteMonitor();
 
     frmTessaro& window_;
     QtEventPump& pump_;
     std::unique_ptr<frmClipboard> viewer_;
     mutable std::unordered_map<std::string, QObject*> cache_;
-    // The byte monitor is written after every byte read (Text gives the latest text at once);
-    // the box shows it when the display changes, at most twice a second, or a second late
-    // at the latest, so that it is not redrawn hundreds of times a second nor in a repaint of
-    // its own while the display is being redrawn anyway.
-    QTimer monitorTimer_;
-    QElapsedTimer sinceMonitorShown_;
-    std::string monitorText_;
-    bool monitorPending_ = false;
 };
 
 }  // namespace tessaro

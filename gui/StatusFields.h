@@ -1,7 +1,7 @@
 // The fields of the main window's status bar beside its messages: the device behind the port
-// ("COM1 → /dev/ttyUSB0"), the frames received and the bad frames skipped ("Frames: 1234",
-// "Bad frames: 3", since the program started). They are permanent widgets of a fixed width at
-// the bar's right, so the messages of the series journal and the chart export
+// ("COM1 → ttyUSB0", the whole path in its tool tip), the frames received and the bad frames
+// skipped ("Frames: 1234", "Bad frames: 3", since the program started). They are permanent widgets
+// of a fixed width at the bar's right, so the messages of the series journal and the chart export
 // (QtFormView::ShowStatus) keep the rest of the bar and never cover them.
 #pragma once
 
@@ -39,10 +39,16 @@ class StatusFields {
 
     // "COM1 → /dev/ttyUSB0"; "COM1" alone for a name the rules do not map.
     static QString DeviceOf(const std::string& port);
+    // A device path as the field shows it: the device a link names, without /dev/ ("ttyUSB0"
+    // for /dev/serial/by-id/usb-FTDI_...-port0 while the adapter is in, "pts/3"); a path
+    // outside /dev by its file name.
+    static QString ShortDevice(const QString& path);
+    QString DeviceShown() const { return device_->text(); }
 
   private:
     const mTessaro& reader_;
     QLabel* device_;
+    int deviceWidth_ = 0;  // the field's least width
     QString deviceText_;
     QLabel* frames_;
     QLabel* badFrames_;

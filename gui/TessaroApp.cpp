@@ -5,6 +5,7 @@ namespace tessaro {
 TessaroApp::TessaroApp(KordelFunctions& library, FormSettingsKeeper* settings)
     : kordel(library, pump), form(view, pump, kordel, clipboard) {
     form.settings = settings;
+    form.reader.SetByteMonitor(byteMonitor);
 }
 
 void TessaroApp::Start() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "form/TessaroForm.h"
+#include "gui/ByteMonitorBox.h"
 #include "gui/LiveViews.h"
 #include "gui/MainWindow.h"
 #include "gui/PacedKordel.h"
@@ -28,8 +29,11 @@ struct TessaroApp {
     // The library as the live loop reads it: a frame's bytes gathered while events are handled.
     PacedKordel kordel;
     TessaroForm form;
-    // The live graph and the status bar's fields, fed by the form's live loop.
-    LiveViews live{window, form};
+    // The byte monitor txtLink, told every byte the reader reads.
+    ByteMonitorBox byteMonitor{*window.txtLink};
+    // The live graph, the status bar's fields and the byte monitor's pace, fed by the form's
+    // live loop.
+    LiveViews live{window, form, byteMonitor};
 };
 
 }  // namespace tessaro

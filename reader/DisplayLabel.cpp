@@ -11,9 +11,10 @@ namespace {
 using protocols::Prefix;
 using protocols::Unit;
 
+// meterText: the meter's digits for the scale in parentheses ("" for none: the scale alone).
 std::string Label(std::string_view overload, std::span<const Prefix> prefixes,
                   std::span<const Unit> units, const protocols::Annunciators& annunciators,
-                  LabelScript script) {
+                  std::string_view meterText, LabelScript script) {
     const bool ascii = script == LabelScript::Ascii;
     std::string label;
     auto word = [&label](std::string_view text) {
@@ -27,15 +28,25 @@ std::string Label(std::string_view overload, std::span<const Prefix> prefixes,
         return ascii ? protocols::UnitName(u) : protocols::UnitSymbol(u);
     };
     word(overload);
-    std::string unit;  // the prefixes and the first unit, written together: "mV", "kMΩ"
-    for (Prefix p : prefixes)
-        unit += ascii ? protocols::PrefixName(p) : protocols::PrefixSymbol(p);
-    if (!units.empty())
-        unit += unitName(units.front());
-    word(unit);
-    for (Unit u : units.subspan(units.empty() ? 0 : 1))
+    for (Unit u : units)
         word(unitName(u));
     word(annunciators.Text());
+    if (prefixes.empty())
+        return label;
+    std::string scale;
+    for (char c : meterText) {
+        if (c == '-' && !ascii)
+            scale += "\u2212";
+        else
+            scale += c;
+    }
+    if (!scale.empty())
+        scale += ' ';
+    for (Prefix p : prefixes)
+        scale += ascii ? protocols::PrefixName(p) : protocols::PrefixSymbol(p);
+    if (!units.empty())
+        scale += unitName(units.front());
+    word("(" + scale + ")");
     return label;
 }
 
@@ -54,7 +65,7 @@ std::string ReadingLabel(const std::optional<protocols::Reading>& reading, Label
     std::vector<Unit> units;
     if (r.unit != Unit::None)
         units.push_back(r.unit);
-    return Label(overload, prefixes, units, r.annunciators, script);
+    return Label(overload, prefixes, units, r.annunciators, r.text, script);
 }
 
 std::string FrameLabel(const std::optional<frames::Cells>& cells, LabelScript script) {
@@ -63,7 +74,7 @@ std::string FrameLabel(const std::optional<frames::Cells>& cells, LabelScript sc
     if (auto reading = protocols::Lcd14::DecodeCells(*cells))
         return ReadingLabel(reading, script);
     const auto lit = protocols::Lcd14::LitSymbols(*cells);
-    return Label(lit.overload ? "OL" : "", lit.prefixes, lit.units, lit.annunciators, script);
+    return Label(lit.overload ? "OL" : "", lit.prefixes, lit.units, lit.annunciators, "", script);
 }
 
 }  // namespace tessaro

@@ -28,6 +28,7 @@
 #include "gui/graph/GraphView.h"
 #include "gui/graph/TraceItem.h"
 #include "plot/Decimate.h"
+#include "reader/NumFormat.h"
 
 namespace tessaro {
 
@@ -42,8 +43,15 @@ constexpr double kMinTimeWidth = 1e-3;  // the narrowest time span a zoom reache
 constexpr double kMarkSpacing = 3;      // samples are marked when this many pixels apart or more
 constexpr double kZoomPerStep = 0.8;    // one wheel notch
 
+// The statistics with the display's four significant digits: rounded to them, then written
+// as the display writes a number ("2.121", ".0001235", "1.235E+4").
 QString Number(double v) {
-    return QString::number(v, 'g', 6);
+    if (std::isfinite(v) && v != 0) {
+        const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(v))));
+        if (std::isfinite(scale) && std::isfinite(v * scale))
+            v = std::round(v * scale) / scale;
+    }
+    return QString::fromStdString(NumFormat::FormatSignificant(v, 4));
 }
 
 }  // namespace

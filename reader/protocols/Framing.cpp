@@ -54,6 +54,10 @@ void TerminatedFramer::Reset() {
     previous_ = -1;
 }
 
+std::unique_ptr<Framer> TerminatedFramer::Clone() const {
+    return std::make_unique<TerminatedFramer>(*this);
+}
+
 FramerStep PositionNibbleFramer::Push(std::uint8_t byte) {
     unsigned position = byte >> 4;
     if (position == 1) {
@@ -89,6 +93,10 @@ FramerStep PositionNibbleFramer::Break() {
 
 void PositionNibbleFramer::Reset() {
     buffer_.clear();
+}
+
+std::unique_ptr<Framer> PositionNibbleFramer::Clone() const {
+    return std::make_unique<PositionNibbleFramer>(*this);
 }
 
 }  // namespace tessaro::protocols

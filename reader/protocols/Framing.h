@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class Framer {
     virtual FramerStep Break() = 0;
     // Forget everything (port opened): the next frame boundary is not known yet.
     virtual void Reset() = 0;
+    // A copy of the sync as it stands, partial frame included.
+    virtual std::unique_ptr<Framer> Clone() const = 0;
 };
 
 // Frames of a fixed length that end in a terminator (CR LF, or CR). A frame counts only when
@@ -42,6 +45,7 @@ class TerminatedFramer final : public Framer {
     FramerStep TimeOut() override;
     FramerStep Break() override;
     void Reset() override;
+    std::unique_ptr<Framer> Clone() const override;
 
   private:
     std::size_t length_;
@@ -60,6 +64,7 @@ class PositionNibbleFramer final : public Framer {
     FramerStep TimeOut() override;
     FramerStep Break() override;
     void Reset() override;
+    std::unique_ptr<Framer> Clone() const override;
 
   private:
     Frame buffer_;

@@ -62,7 +62,7 @@ Lcd14::Symbols Lcd14::LitSymbols(const frames::Cells& cells) {
     return lit;
 }
 
-std::optional<Reading> Lcd14::Decode(std::span<const std::uint8_t> f) const {
+std::optional<frames::Cells> Lcd14::DisplayCells(std::span<const std::uint8_t> f) const {
     if (f.size() != 14)
         return std::nullopt;
     frames::Cells cells{};
@@ -71,7 +71,14 @@ std::optional<Reading> Lcd14::Decode(std::span<const std::uint8_t> f) const {
             return std::nullopt;
         cells[i + 1] = f[i] & 0x0F;
     }
-    return DecodeCells(cells);
+    return cells;
+}
+
+std::optional<Reading> Lcd14::Decode(std::span<const std::uint8_t> f) const {
+    auto cells = DisplayCells(f);
+    if (!cells)
+        return std::nullopt;
+    return DecodeCells(*cells);
 }
 
 std::optional<Reading> Lcd14::DecodeCells(const frames::Cells& cells) {

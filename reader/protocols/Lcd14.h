@@ -2,10 +2,11 @@
 // 1..14 in its high nibble (FS9721 type: Voltcraft VC-820/840, UNI-T UT60, and others). The
 // frame's layout is reader/FrameFormat.h's, the one the window's decoder (mTessaro) reads.
 //
-// This is the strict form of the frame for the meter seam: a frame counts only when all 14
-// positions arrive in order, every digit is a figure, a blank or the L of an overload, and at
-// most one prefix and one unit are lit. The reading text of the window keeps its own decoder
-// (mTessaro), which stays as it is.
+// Decode is the strict form of the frame: a frame checks out only when all 14 positions arrive
+// in order, every digit is a figure, a blank or the L of an overload, and at most one prefix and
+// one unit are lit. The reader takes every frame whose positions arrived in order all the same
+// (DisplayCells), and makes the window's reading text from its cells as mTessaro's decoder
+// always has.
 #pragma once
 
 #include <vector>
@@ -20,6 +21,8 @@ class Lcd14 final : public Protocol {
     Lcd14();
     std::optional<Reading> Decode(std::span<const std::uint8_t> frame) const override;
     Frame Encode(const Reading& reading) const override;
+    // The cells of a frame whose 14 bytes carry their positions 1..14.
+    std::optional<frames::Cells> DisplayCells(std::span<const std::uint8_t> frame) const override;
 
     // Decode's checks of the display on the cells as mTessaro keeps them (cells 1..14: the low
     // nibbles of bytes 1..14), whose positions were checked when they were read.

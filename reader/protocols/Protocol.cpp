@@ -43,8 +43,8 @@ bool Protocol::CheckCharacter(std::uint8_t& byte) const {
     return ok;
 }
 
-std::optional<Frame> Protocol::Feed(std::uint8_t byte) {
-    FramerStep step = CheckCharacter(byte) ? framer_->Push(byte) : framer_->Break();
+std::optional<Frame> Protocol::Push(Framer& sync, std::uint8_t byte) {
+    FramerStep step = CheckCharacter(byte) ? sync.Push(byte) : sync.Break();
     switch (step.kind) {
         case FramerStep::Taken:
             return std::nullopt;
@@ -57,16 +57,43 @@ std::optional<Frame> Protocol::Feed(std::uint8_t byte) {
         case FramerStep::Complete:
             break;
     }
-    if (!Decode(step.frame)) {
+    return std::move(step.frame);
+}
+
+std::optional<CheckedFrame> Protocol::Feed(std::uint8_t byte) {
+    auto frame = Push(*framer_, byte);
+    if (!frame)
+        return std::nullopt;
+    auto reading = Decode(*frame);
+    if (!reading) {
         ++counts_.bad;
         return std::nullopt;
     }
     ++counts_.good;
-    return std::move(step.frame);
+    return CheckedFrame{std::move(*frame), std::move(*reading)};
+}
+
+std::optional<TakenFrame> Protocol::Take(Framer& sync, std::uint8_t byte) {
+    auto frame = Push(sync, byte);
+    if (!frame)
+        return std::nullopt;
+    TakenFrame taken{std::move(*frame), std::nullopt, std::nullopt};
+    taken.reading = Decode(taken.frame);
+    taken.cells = DisplayCells(taken.frame);
+    if (!taken.reading && !taken.cells) {
+        ++counts_.bad;
+        return std::nullopt;
+    }
+    ++counts_.good;
+    return taken;
 }
 
 void Protocol::TimeOut() {
-    if (framer_->TimeOut().kind == FramerStep::Broken)
+    TimeOut(*framer_);
+}
+
+void Protocol::TimeOut(Framer& sync) {
+    if (sync.TimeOut().kind == FramerStep::Broken)
         ++counts_.bad;
 }
 
@@ -75,10 +102,10 @@ void Protocol::Reset() {
 }
 
 std::optional<Reading> Protocol::FeedReading(std::uint8_t byte) {
-    auto frame = Feed(byte);
-    if (!frame)
+    auto checked = Feed(byte);
+    if (!checked)
         return std::nullopt;
-    return Decode(*frame);
+    return std::move(checked->reading);
 }
 
 }  // namespace tessaro::protocols

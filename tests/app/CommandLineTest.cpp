@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/CliOptions.h"
@@ -180,8 +181,9 @@ TEST(CommandLine, DispatchesToASubcommand) {
 TEST(CliOptions, ReadAndLogTakeTheirOptions) {
     {
         ReadOptions o;
+        MeterList meters;
         Call call({"--port", "com3", "--count", "2", "--cook", "1000", "-0.5", "--tsv"});
-        ASSERT_EQ(Parse(ReadCommandLine(o), call.argc(), call.argv.data(), call.streams()),
+        ASSERT_EQ(Parse(ReadCommandLine(o, meters), call.argc(), call.argv.data(), call.streams()),
                   std::nullopt);
         EXPECT_EQ(o.port, "COM3");
         EXPECT_EQ(o.count, 2);
@@ -190,11 +192,23 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_EQ(o.cookB, "-0.5");
         EXPECT_TRUE(o.tsv);
     }
+    // Every form of a number the correction reads.
+    for (const auto& [a, b] :
+         {std::pair{"+1.5E-3", ".5"}, {"1e308", "1E999"}, {"2D2", " 7 "}, {"-0.", "3"}}) {
+        ReadOptions o;
+        MeterList meters;
+        Call call({"--cook", a, b});
+        EXPECT_EQ(Parse(ReadCommandLine(o, meters), call.argc(), call.argv.data(), call.streams()),
+                  std::nullopt)
+            << a << " " << b << ": " << ReadAll(call.err);
+        EXPECT_EQ(o.cookA, a);
+    }
     {
         LogOptions o;
+        MeterList meters;
         Call call({"--tmax", "10", "--dt", "0,5", "--port", "com3", "--cook", "2", "-1", "--comma",
                    "--crlf"});
-        ASSERT_EQ(Parse(LogCommandLine(o), call.argc(), call.argv.data(), call.streams()),
+        ASSERT_EQ(Parse(LogCommandLine(o, meters), call.argc(), call.argv.data(), call.streams()),
                   std::nullopt);
         EXPECT_EQ(o.dt, "0,5") << "the text as typed: the form reads it";
         EXPECT_EQ(o.tmax, "10");
@@ -206,28 +220,36 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         EXPECT_TRUE(o.crlf);
     }
 #ifndef _WIN32
-    // A value with a "/" is a device path, opened as COM1; a port name given later counts.
-    // (Windows names its ports COMn itself: no paths there.)
-    for (const auto& [args, port, device] :
+    // A value with a "/" is a device path, opened as COM1; one --port with a name or a meter
+    // is still the one meter read as before. (Windows names its ports COMn itself: no paths
+    // there.)
+    for (const auto& [args, port, device, meter] :
          {std::tuple{std::vector<std::string>{"--port", "/dev/serial/by-id/usb-FTDI-if00"}, "COM1",
-                     "/dev/serial/by-id/usb-FTDI-if00"},
-          {{"--port", "COM4", "--port", "./meter"}, "COM1", "./meter"},
-          {{"--port", "/dev/ttyUSB0", "--port", "com2"}, "COM2", ""}}) {
+                     "/dev/serial/by-id/usb-FTDI-if00", "lcd14"},
+          {{"--port", "bench=./meter,meter=fs9922"}, "COM1", "./meter", "fs9922"},
+          {{"--meter", "fs9922", "--port", "a=com2"}, "COM2", "", "fs9922"}}) {
         ReadOptions r;
+        MeterList readMeters;
         Call readCall(args);
-        ASSERT_EQ(
-            Parse(ReadCommandLine(r), readCall.argc(), readCall.argv.data(), readCall.streams()),
-            std::nullopt);
+        ASSERT_EQ(Parse(ReadCommandLine(r, readMeters), readCall.argc(), readCall.argv.data(),
+                        readCall.streams()),
+                  std::nullopt);
+        SettleMeters(readMeters, r.port, r.device, r.meter, r.cook, r.cookA, r.cookB);
         EXPECT_EQ(r.port, port);
         EXPECT_EQ(r.device, device);
+        EXPECT_EQ(r.meter, meter);
         LogOptions l;
+        MeterList logMeters;
         std::vector<std::string> logArgs = args;
         logArgs.insert(logArgs.end(), {"--dt", "1", "--tmax", "1"});
         Call logCall(logArgs);
-        ASSERT_EQ(Parse(LogCommandLine(l), logCall.argc(), logCall.argv.data(), logCall.streams()),
+        ASSERT_EQ(Parse(LogCommandLine(l, logMeters), logCall.argc(), logCall.argv.data(),
+                        logCall.streams()),
                   std::nullopt);
+        SettleMeters(logMeters, l.port, l.device, l.meter, l.cook, l.cookA, l.cookB);
         EXPECT_EQ(l.port, port);
         EXPECT_EQ(l.device, device);
+        EXPECT_EQ(l.meter, meter);
     }
 #endif
     struct Row {
@@ -243,12 +265,24 @@ TEST(CliOptions, ReadAndLogTakeTheirOptions) {
         {{"--dt", "1", "--tmax", "10", "--port", "ttyUSB0"},
          "--port takes a port name COM1 to COM9, not 'ttyUSB0'"},
         {{"--dt", "1", "--tmax", "10", "--cook", "2"}, "--cook needs 2 values (A B)"},
+        // The correction takes numbers only: a text is no coefficient.
+        {{"--dt", "1", "--tmax", "10", "--cook", "abc", "0"},
+         "--cook takes two numbers A B, not 'abc'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "2", "0,5"},
+         "--cook takes two numbers A B, not '0,5'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "1e", "0"},
+         "--cook takes two numbers A B, not '1e'"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "", "0"}, "--cook takes two numbers A B, not ''"},
+        {{"--dt", "1", "--tmax", "10", "--cook", "-", "0"},
+         "--cook takes two numbers A B, not '-'"},
         {{"--dt", "1", "--tmax", "10", "--verbose"}, "unknown option '--verbose'"},
     };
     for (const auto& row : logRows) {
         LogOptions o;
+        MeterList meters;
         Call call(row.args);
-        EXPECT_EQ(Parse(LogCommandLine(o), call.argc(), call.argv.data(), call.streams()), 2);
+        EXPECT_EQ(Parse(LogCommandLine(o, meters), call.argc(), call.argv.data(), call.streams()),
+                  2);
         EXPECT_EQ(ReadAll(call.err),
                   "tessaro-cli log: " + row.error + "\nTry 'tessaro-cli log --help'.\n");
     }

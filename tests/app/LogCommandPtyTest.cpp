@@ -34,9 +34,17 @@ struct CliRun {
     std::vector<std::string> lines;
 };
 
+// Where the child's standard output goes: the test's pipe, which may be closed after some
+// lines (as | head -1 does), or a file of its own (/dev/full).
+struct Output {
+    std::size_t closeAfterLines = 0;  // 0: read to the end
+    const char* file = nullptr;
+};
+
 // Runs tessaro-cli log with `args` on a pseudo-terminal fed with a frame every 100 ms, for at
 // most 20 s. `onLine` runs when a line has been printed, with the child's pid.
-CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::size_t) = nullptr) {
+CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::size_t) = nullptr,
+              Output output = {}) {
     CliRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
@@ -54,8 +62,10 @@ CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::s
     EXPECT_EQ(pipe(errPipe), 0);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(outPipe[1], 1);
+        dup2(output.file != nullptr ? open(output.file, O_WRONLY) : outPipe[1], 1);
         dup2(errPipe[1], 2);
+        close(outPipe[0]);  // the reader of the output is the test alone
+        close(errPipe[0]);
         close(master);
         setenv("KORDEL_COM1", slaveName.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(TESSARO_CLI), const_cast<char*>("log")};
@@ -67,11 +77,13 @@ CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::s
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (output.file != nullptr)
+        close(outPipe[0]);
 
     const auto start = std::chrono::steady_clock::now();
     auto nextFrame = start;
     int frame = 0;
-    bool outOpen = true, errOpen = true;
+    bool outOpen = output.file == nullptr, errOpen = true;
     std::size_t linesSeen = 0;
     while ((outOpen || errOpen) &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
@@ -99,11 +111,16 @@ CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::s
         if (onLine != nullptr && lines > linesSeen)
             onLine(child, lines);
         linesSeen = lines;
+        if (outOpen && output.closeAfterLines > 0 && lines >= output.closeAfterLines) {
+            close(outPipe[0]);
+            outOpen = false;
+        }
     }
     if (outOpen || errOpen)
         kill(child, SIGKILL);
     waitpid(child, &run.status, 0);
-    close(outPipe[0]);
+    if (outOpen)
+        close(outPipe[0]);
     close(errPipe[0]);
     close(slave);
     close(master);
@@ -178,6 +195,43 @@ TEST(LogCommandPty, ASecondInterruptEndsTheProgramAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(run.status)) << run.out << run.err;
     EXPECT_EQ(WTERMSIG(run.status), SIGINT);
     EXPECT_EQ(run.lines.size(), 1u) << "the wait in progress was not waited out";
+}
+
+// A reader of the output that goes away ends a long series at its next write, with status 0
+// and no SIGPIPE death; a full device ends it with status 1 and the reason. The printed lines
+// and the CSV on standard output alike.
+TEST(LogCommandPty, AnOutputThatCannotBeWrittenEndsTheSeries) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> extra;
+        Output output;
+        int status;
+        const char* reason;  // on standard error, or nullptr for none
+    };
+    const char* const kFull = "tessaro-cli log: cannot write to standard output: No space left";
+    const Row rows[] = {
+        {"lines into a closed pipe", {}, {.closeAfterLines = 1}, 0, nullptr},
+        {"CSV into a closed pipe", {"--csv", "-"}, {.closeAfterLines = 2}, 0, nullptr},
+        {"lines onto a full device", {}, {.file = "/dev/full"}, 1, kFull},
+        {"CSV onto a full device", {"--csv", "-"}, {.file = "/dev/full"}, 1, kFull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args{"--dt", "0.2", "--tmax", "1000"};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        const CliRun run = RunLog(args, nullptr, row.output);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "signal " << WTERMSIG(run.status) << ": " << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), row.status) << run.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+            << "the series ended at the write, not at its end";
+        if (row.reason != nullptr) {
+            EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("cannot write"), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.err.find("i = "), std::string::npos) << "no captions: " << run.err;
+    }
 }
 
 }  // namespace

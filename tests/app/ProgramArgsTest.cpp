@@ -236,7 +236,8 @@ TEST(ProgramArgs, GoodArgumentsRun) {
                                   {"KORDEL_COM1=/nonexistent/tty"});
     EXPECT_EQ(log.status, 1) << log.err;
     EXPECT_EQ(log.err, read.err) << "read and log report a port that does not open alike";
-    // A device path for --port is opened as COM1, and the reason names it.
+    // A device path for --port is opened as COM1, and the reason names it, not the variable
+    // that maps it for the run.
     for (const auto& args : {std::vector<std::string>{TESSARO_CLI, "read", "--count", "1"},
                              {TESSARO_CLI, "log", "--dt", "1", "--tmax", "1"}}) {
         std::vector<std::string> withPath = args;
@@ -245,7 +246,7 @@ TEST(ProgramArgs, GoodArgumentsRun) {
         EXPECT_EQ(r.status, 1) << args[1] << ": " << r.err;
         EXPECT_EQ(r.err,
                   "Could not open COM port!\nCOM1 (/nonexistent/ttyUSB7): not found: "
-                  "/nonexistent/ttyUSB7 does not exist (named by KORDEL_COM1)\n")
+                  "/nonexistent/ttyUSB7 does not exist\n")
             << args[1];
     }
     const Result sim = RunProgram({TESSARO_SIM, "--silent", "--frames", "1", "--period", "60",

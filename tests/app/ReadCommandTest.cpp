@@ -163,6 +163,49 @@ struct Sim {
     }
 };
 
+// tessaro-cli and the library beside it, copied to a new folder under the temporary folder
+// that the command `prefix` (which runs a program as another user) can run from; removed
+// with the object. `why` says why there is none.
+struct ReachableCopy {
+    std::filesystem::path dir;
+    std::string program;
+    std::string why;
+
+    explicit ReachableCopy(const std::vector<std::string>& prefix) {
+        namespace fs = std::filesystem;
+        std::string pattern = testing::TempDir() + "tessaro-reachable-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            why = "cannot make a folder in " + testing::TempDir();
+            return;
+        }
+        dir = pattern;
+        std::error_code error;
+        fs::permissions(dir,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        error);
+        const fs::path built = fs::path(TESSARO_CLI).parent_path();
+        for (const auto& entry : fs::directory_iterator(built, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "tessaro-cli" || name.rfind("libkordel.so", 0) == 0)
+                fs::copy(entry.path(), dir / name, fs::copy_options::copy_symlinks, error);
+        }
+        program = (dir / "tessaro-cli").string();
+        // The reader loads the library, then fails to open a port that is not there.
+        std::vector<std::string> probe = prefix;
+        probe.insert(probe.end(), {program, "read", "--port", (dir / "none").string()});
+        Process run(probe, {});
+        run.Wait();
+        if (run.stderrText.rfind("Could not open COM port!\n", 0) != 0)
+            why = "the other user cannot run tessaro-cli and its library from " + dir.string() +
+                  " (set TEST_TMPDIR to a folder every user can reach): " + run.stderrText;
+    }
+    ~ReachableCopy() {
+        std::error_code error;
+        std::filesystem::remove_all(dir, error);
+    }
+};
+
 TEST(ReadCommand, RejectsBadOptionsBeforeTouchingThePort) {
     struct Row {
         std::vector<std::string> args;
@@ -279,6 +322,8 @@ TEST(ReadCommand, EveryFailedOpenSaysWhyAndAFreePortOpens) {
     struct Scene {
         std::string path;
         std::vector<std::string> prefix;  // runs the reader as another user
+        std::string program = TESSARO_CLI;
+        std::unique_ptr<ReachableCopy> copy;
         std::unique_ptr<Process> holder;
         std::vector<std::string> reason{};  // words of the reason; none: it opens
         std::string skip{};
@@ -316,9 +361,17 @@ TEST(ReadCommand, EveryFailedOpenSaysWhyAndAFreePortOpens) {
                  s.skip = "needs root, a dialout group and setpriv to read as user nobody";
                  return;
              }
+             s.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+             // The build may lie where nobody cannot go (a clone in a private home or in a
+             // mktemp -d folder): nobody runs a copy of the reader and its library.
+             s.copy = std::make_unique<ReachableCopy>(s.prefix);
+             if (!s.copy->why.empty()) {
+                 s.skip = s.copy->why;
+                 return;
+             }
+             s.program = s.copy->program;
              ASSERT_EQ(chown(s.path.c_str(), 0, dialout->gr_gid), 0);
              ASSERT_EQ(chmod(s.path.c_str(), 0660), 0);
-             s.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
              s.reason = {"permission denied: " + s.path + " belongs to group dialout",
                          "sudo usermod -aG dialout $USER", "log in again"};
          }},
@@ -354,7 +407,9 @@ TEST(ReadCommand, EveryFailedOpenSaysWhyAndAFreePortOpens) {
             continue;
         }
         std::vector<std::string> args = scene.prefix;
-        for (const std::string& word : Cli({"--port", scene.path, "--count", "1"}))
+        std::vector<std::string> command = Cli({"--port", scene.path, "--count", "1"});
+        command[0] = scene.program;
+        for (const std::string& word : command)
             args.push_back(word);
         Process run(args, {});
         const int status = run.Wait();
@@ -528,8 +583,10 @@ TEST(ReadCommand, EveryMeterThroughTheSimulator) {
         {"ascii-d", "0.050", "k Hz", " 50\t 50\t50", "50 Hz"},
         {"ascii-d-600", "-01.39", "V DC", "-1.39\t-1.39\t-1.39", "-1.39 V DC"},
         {"ut71x", "0026.4", "degC", " 26.4\t 26.4\t26.4", "26.4 degC"},
-        // An overload: a reading the meter sent, without a number (0 as today's meter's L).
-        {"ut71x", "OL", "M Ohm AUTO", "OL\t 0\t0", "0 Ohm"},
+        // An overload: a reading the meter sent, without a number (0 as today's meter's L),
+        // which the line names as the meter shows it.
+        {"ut71x", "OL", "M Ohm AUTO", "OL\t 0\t0", "OL Ohm"},
+        {"lcd14", "_0L._", "M Ohm", "OL\t 0\t0", "OL Ohm"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.meter + std::string(" ") + row.display);

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FakeWorld.h"
@@ -104,10 +106,13 @@ TEST(ReadMeter, PrintsWhatTheWindowShowsForEveryCapturedFrame) {
         const std::string& id = rows[i].id;
         const auto fields = Fields(tsv[i]);
         ASSERT_EQ(fields.size(), 3u) << id << ": " << tsv[i];
-        EXPECT_EQ(fields[0], rows[i].reading) << id;
+        // An overload (a digit shows the L) says OL in place of its reading, which reads 0.
+        const bool overload = rows[i].display.lcd.find('L') != std::string::npos;
+        EXPECT_EQ(fields[0], overload ? "OL" : rows[i].reading) << id;
         EXPECT_EQ(fields[2], printers.shown[i]) << id << ": the display text is the window's";
         if (!rows[i].reading.empty()) {
-            EXPECT_EQ(plain[i].substr(0, plain[i].find(' ')), printers.shown[i]) << id;
+            EXPECT_EQ(plain[i].substr(0, plain[i].find(' ')), overload ? "OL" : printers.shown[i])
+                << id;
         }
     }
     EXPECT_EQ(plain[rows.size() - 2], "DISCONNECTED");
@@ -181,7 +186,9 @@ TEST(ReadMeter, TheLineNamesTheUnitAndWithLabelTheWindowsWords) {
         const auto fields = Fields(tsv[i]);
         ASSERT_EQ(fields.size(), 4u) << row.id << ": " << tsv[i];
         const std::string units = frames::ExpectedUnitWords(row);
-        EXPECT_EQ(plain[i], fields[2] + (units.empty() ? "" : " " + units)) << row.id;
+        const bool overload = row.display.lcd.find('L') != std::string::npos;
+        EXPECT_EQ(plain[i], (overload ? "OL" : fields[2]) + (units.empty() ? "" : " " + units))
+            << row.id;
         const std::string label = frames::ExpectedLabel(row, true);
         EXPECT_EQ(fields[3], label) << row.id;
         EXPECT_EQ(labelled[i], plain[i] + (label.empty() ? "" : " (" + label + ")")) << row.id;
@@ -193,9 +200,9 @@ TEST(ReadMeter, TheLineNamesTheUnitAndWithLabelTheWindowsWords) {
                 return labelled[i];
         return std::string("no row ") + id;
     };
-    EXPECT_EQ(lineOf("PF-02"), "-.0012 V DC (mV DC AUTO)");
-    EXPECT_EQ(lineOf("MS-17"), "0 Ohm (OL MOhm)");
-    EXPECT_EQ(lineOf("MS-08"), "2.112E-6 F (uF AUTO)");
+    EXPECT_EQ(lineOf("PF-02"), "-.0012 V DC (V DC AUTO (-001.2 mV))");
+    EXPECT_EQ(lineOf("MS-17"), "OL Ohm (OL Ohm (OL MOhm))");
+    EXPECT_EQ(lineOf("MS-08"), "2.112E-6 F (F AUTO (2.112 uF))");
     EXPECT_EQ(lineOf("X-blank"), "0");
 }
 
@@ -210,6 +217,61 @@ struct Console {
     }
 };
 
+// An overload frame of every meter: the line says the meter's OL (or its own word, UL, HI) with
+// the unit (an open circuit is not 0 Ohm), the TSV line the word for the reading; the corrected
+// value and the display stay 0.
+TEST(ReadMeter, AnOverloadSaysOLWithTheUnitForEveryMeter) {
+    struct Case {
+        std::string meter, where;
+        std::vector<int> frame;
+        std::string word, units;  // the display's word: OL, or the meter's own (UL, HI)
+    };
+    std::vector<Case> cases;
+    for (const char* id : {"MS-17", "X-overload"})
+        cases.push_back({"lcd14", id, frames::MeterFrame(id).values, "OL", "Ohm"});
+    // Protocol tables: hex, state, text, value, prefix, unit, annunciators, source.
+    for (const auto& [meter, file] : {std::pair{"fs9922", "fs9922"},
+                                      {"es519xx-19200", "es519xx"},
+                                      {"ascii-d", "ascii-d"},
+                                      {"ut71x", "ut71x"}}) {
+        std::ifstream in(std::string(TESSARO_FIXTURES_DIR) + "/protocols/" + file + ".tsv");
+        ASSERT_TRUE(in) << file;
+        int lineNo = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lineNo;
+            const auto f = Fields(line);
+            if (line.empty() || line[0] == '#' || f.size() < 7 || f[1] != "overload")
+                continue;
+            std::vector<int> bytes;
+            std::istringstream hex(f[0]);
+            for (std::string token; hex >> token;)
+                bytes.push_back(std::stoi(token, nullptr, 16));
+            std::string units = f[5];
+            for (const char* acDc : {"AC", "DC"})
+                if ((" " + f[6] + " ").find(std::string(" ") + acDc + " ") != std::string::npos)
+                    units += (units.empty() ? "" : " ") + std::string(acDc);
+            cases.push_back({meter, file + (":" + std::to_string(lineNo)), bytes, f[2], units});
+        }
+    }
+    ASSERT_GE(cases.size(), 10u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meter + " " + c.where);
+        for (const bool tsv : {false, true}) {
+            Console console;
+            for (int i = 0; i < 3; ++i)
+                console.kordel.FeedRange(c.frame);
+            ReadOptions options;
+            options.meter = c.meter;
+            options.count = 1;
+            options.tsv = tsv;
+            EXPECT_EQ(ReadMeter(options, console.kordel, console.out, console.err), 0);
+            const std::string expected =
+                tsv ? c.word + "\t 0\t0\n" : c.word + (c.units.empty() ? "" : " " + c.units) + "\n";
+            EXPECT_EQ(ReadAll(console.out), expected);
+        }
+    }
+}
+
 TEST(ReadMeter, OpensTheNamedPortAndStopsAfterCountLines) {
     Console c;
     for (const char* id : {"PF-12", "PF-44", "BL-02"})
@@ -223,6 +285,26 @@ TEST(ReadMeter, OpensTheNamedPortAndStopsAfterCountLines) {
     EXPECT_EQ(c.kordel.opened, std::vector<std::string>{"COM7:2400,N,8,1"});
     EXPECT_EQ(c.kordel.closeCount, 1);
     EXPECT_EQ(c.kordel.bytes.size(), 14u) << "the third frame is not read";
+}
+
+// A correction beyond the range of a number gives no value: Inf in the display and on both
+// lines, never the wrong finite number the largest single coefficient would give.
+TEST(ReadMeter, ACorrectionBeyondTheRangeShowsNoValue) {
+    for (const bool tsv : {false, true}) {
+        Console c;
+        c.kordel.FeedRange(frames::MeterFrame("PF-12").values);  // -3.541 V DC
+        ReadOptions options;
+        options.count = 1;
+        options.cook = true;
+        options.cookA = "1e308";
+        options.cookB = "1e308";
+        if (tsv)
+            options.cookB = "0";  // -3.541 * Inf
+        options.tsv = tsv;
+        EXPECT_EQ(ReadMeter(options, c.kordel, c.out, c.err), 0);
+        // -3.541 * Inf + Inf has no value at all; -3.541 * Inf is -Inf.
+        EXPECT_EQ(ReadAll(c.out), tsv ? "-3.541 \t-Inf\t-Inf\n" : "NaN V DC\n");
+    }
 }
 
 TEST(ReadMeter, APortThatCannotBeOpenedEndsAtOnceWithTheReason) {

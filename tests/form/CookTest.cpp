@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "tests/support/FakeWorld.h"
 
@@ -30,8 +31,12 @@ TEST(Cook, CorrectsReadings) {
         {1, "0,5", "0", "4", " 0"},  // a comma is no decimal separator
         {1, "1", "0", " 1.234E-09", " 1.234E-09"},
         {1, "-1", "0.5", "0.000 ", " .5"},
-        {1, "1E999", "0", "1", " 3.40282346638529E+38"},  // beyond the single range: FLT_MAX
-        {1, "-1E999", "1E999", "0", " 3.40282346638529E+38"},
+        // A coefficient beyond the single range is an infinity: no finite value, never the
+        // wrong number the largest single would give.
+        {1, "1E308", "1E308", "1.234", " Inf"},
+        {1, "1E999", "0", "-1", "-Inf"},
+        {1, "-1E999", "1E999", "0", " NaN"},
+        {1, "3.4028235E+38", "0", "1", " 3.40282346638529E+38"},  // rounds to the largest single
         {1, "1E-999", "0", "5", " 0"},
     };
     for (const auto& r : rows) {
@@ -68,8 +73,10 @@ TEST(Cook, CoefficientsFollowTheControls) {
     w.view.SetValue("chkCook", 1);
     EXPECT_EQ(w.form.CookA, 1.5f);
 
-    w.view.SetText("txtCookA", "3.4028236E+38");  // rounds beyond FLT_MAX: held at FLT_MAX
+    w.view.SetText("txtCookA", "3.4028235E+38");  // rounds to FLT_MAX
     EXPECT_EQ(w.form.CookA, FLT_MAX);
+    w.view.SetText("txtCookA", "3.4028236E+38");  // rounds beyond it
+    EXPECT_TRUE(std::isinf(w.form.CookA));
 }
 
 }  // namespace

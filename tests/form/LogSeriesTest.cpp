@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sstream>
 
+#include "form/SeriesJournal.h"
 #include "tests/form/LoggerWorld.h"
 #include "tests/support/TempFolder.h"
 
@@ -148,11 +154,91 @@ TEST_F(LogSeriesCsv, WritesTheSeriesAsItIsLogged) {
         EXPECT_NE(lines[static_cast<std::size_t>(i)].find(",-3.541,"), std::string::npos)
             << lines[static_cast<std::size_t>(i)];
     EXPECT_NE(lines[4].find("complete"), std::string::npos) << lines[4];
+}
 
-    Console lost;
-    EXPECT_EQ(lost.Run({.dt = "1", .tmax = "3", .csv = (dir / "no" / "such.csv").string()}), 1);
-    EXPECT_NE(Console::Read(lost.err).find("journal off"), std::string::npos)
-        << Console::Read(lost.err);
+// A correction beyond the range of a number logs no value: no line, and the CSV says why.
+TEST_F(LogSeriesCsv, ACorrectionBeyondTheRangeLogsNoValue) {
+    const auto file = dir / "series.csv";
+    Console c;
+    EXPECT_EQ(c.Run({.dt = "1",
+                     .tmax = "2",
+                     .cook = true,
+                     .cookA = "1e308",
+                     .cookB = "1e308",
+                     .csv = file.string()}),
+              0);
+    EXPECT_EQ(Console::Read(c.out), "");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << "header, two samples, the complete line";
+    for (std::size_t i = 1; i <= 2; ++i)
+        EXPECT_NE(lines[i].find(",,-3.541,V DC,out of range\r"), std::string::npos) << lines[i];
+}
+
+// A CSV file that cannot be written is refused before the port opens: no series runs for
+// nothing. A file that exists keeps what it holds until the series writes it.
+TEST_F(LogSeriesCsv, AFileThatCannotBeWrittenFailsAtTheStart) {
+    const auto kept = dir / "kept.csv";
+    std::ofstream(kept) << "old\n";
+    struct Row {
+        std::filesystem::path file;
+        std::string reason;
+    } rows[] = {
+        {dir / "no" / "such.csv", "No such file or directory"},
+        {dir, "Is a directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.string());
+        Console c;
+        EXPECT_EQ(c.Run({.dt = "1", .tmax = "3", .csv = row.file.string()}), 1);
+        EXPECT_EQ(Console::Read(c.err), "tessaro-cli log: cannot write the CSV file " +
+                                            row.file.string() + ": " + row.reason + "\n");
+        EXPECT_EQ(Console::Read(c.out), "");
+        EXPECT_TRUE(c.kordel.opened.empty()) << "the port is not opened";
+    }
+    // The check leaves no file behind, and a file that is there as it was.
+    Console failing;
+    failing.kordel.openResult = 0;
+    EXPECT_EQ(failing.Run({.dt = "1", .tmax = "3", .csv = (dir / "new.csv").string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.csv"));
+    EXPECT_EQ(failing.Run({.dt = "1", .tmax = "3", .csv = kept.string()}), 1);
+    std::ifstream in(kept);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old\n");
+}
+
+// A write to the output that fails ends the series at once: the port closed, the CSV
+// completed; a closed pipe is done, any other error a failure with the reason.
+TEST_F(LogSeriesCsv, AnOutputThatCannotBeWrittenEndsTheSeriesAtOnce) {
+    std::signal(SIGPIPE, SIG_IGN);  // as tessaro-cli log has it
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    struct Row {
+        const char* name;
+        std::FILE* out;
+        int status;
+        std::string err;
+    } rows[] = {
+        {"a closed pipe", fdopen(pipeEnds[1], "w"), 0, ""},
+        {"a full device", std::fopen("/dev/full", "w"), 1,
+         "tessaro-cli log: cannot write to standard output: No space left on device\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.out, nullptr);
+        Console c;
+        std::fclose(c.out);
+        c.out = row.out;
+        const auto file = dir / "series.csv";
+        EXPECT_EQ(c.Run({.dt = "10", .tmax = "1000", .csv = file.string()}), row.status);
+        EXPECT_EQ(Console::Read(c.err), "Series journal: " + file.string() + "\n" + row.err);
+        EXPECT_FALSE(c.kordel.portOpen) << "the port is closed";
+        EXPECT_LT(c.kordel.now, 10000) << "the wait after the failed write is not waited out";
+        EXPECT_TRUE(IsCompleteJournal(file));
+    }
 }
 
 }  // namespace

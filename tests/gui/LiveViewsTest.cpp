@@ -4,6 +4,7 @@
 // bar's device and frame counts beside its messages.
 #include <QApplication>
 #include <QChart>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -213,10 +214,21 @@ class LiveViewsTest : public QObject {
         app.Start();
         StatusFields& status = app.live.Status();
         QCOMPARE(status.DeviceText(), QString::fromUtf8("COM1 → /dev/ttyUSB0"));
+        QCOMPARE(status.DeviceShown(), QString::fromUtf8("COM1 → ttyUSB0"));
         app.window.optComport[1]->click();
         QCOMPARE(status.DeviceText(),
                  QString::fromUtf8(
                      "COM2 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234567-if00-port0"));
+        // A link by the device it names, short; its whole path in the tool tip.
+        QTemporaryDir dir;
+        const QString link = dir.filePath("usb-FTDI_FT232R_USB_UART_A1234567-if00-port0");
+        QVERIFY(QFile::link("/dev/null", link));
+        qputenv("KORDEL_COM2", link.toUtf8());
+        app.window.optComport[0]->click();
+        app.window.optComport[1]->click();
+        QCOMPARE(status.DeviceShown(), QString::fromUtf8("COM2 → null"));
+        QVERIFY(
+            app.window.statusBar()->findChild<QLabel*>("statusDevice")->toolTip().contains(link));
         app.window.optComport[0]->click();
 
         Watch done([&] {
@@ -248,6 +260,27 @@ class LiveViewsTest : public QObject {
             QVERIFY2(bar->rect().contains(field->geometry()), name);
         }
         QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= message->width());
+        // A path too long for the room is shortened from the left, so that the words and the
+        // end of the file's name stay; with some room the name is whole, and a wide window
+        // shows the whole message.
+        const QString full =
+            "Series journal: /home/user/.local/share/tessaro/series/2026-12-26_14-03-12.csv";
+        QCOMPARE(message->toolTip(), full);
+        for (const int width : {app.window.minimumWidth(), 900, 1800}) {
+            app.window.resize(width, app.window.height());
+            QTRY_COMPARE(app.window.width(), width);
+            QCoreApplication::processEvents();
+            const QString shown = message->text();
+            QVERIFY2(shown.startsWith("Series journal: "), qPrintable(shown));
+            QVERIFY2(shown.endsWith(width > app.window.minimumWidth() ? "/2026-12-26_14-03-12.csv"
+                                                                      : "-03-12.csv"),
+                     qPrintable(shown));
+            QVERIFY(message->fontMetrics().horizontalAdvance(shown) <= message->width());
+            if (width > 1000)
+                QCOMPARE(shown, full);
+            else if (width == app.window.minimumWidth())
+                QVERIFY2(shown.contains(QString::fromUtf8("…")), qPrintable(shown));
+        }
         qunsetenv("KORDEL_COM1");
         qunsetenv("KORDEL_COM2");
     }

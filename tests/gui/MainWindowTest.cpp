@@ -312,6 +312,56 @@ class frmTessaroTest : public QObject {
         QCOMPARE(f.Frame4->geometry(), Twips(3960, 2880, 4935, 1935));
     }
 
+    // The display, its unit label and the byte box lay out together at the designed size and
+    // in a larger window: the label stays under the digits, outside them, along the display's
+    // right edge; the digits grow with their box and still fit it.
+    void displayUnitLabelAndByteBoxLayOutTogetherAtEverySize() {
+        Window w;
+        frmTessaro& f = w.window;
+        f.lblValue->setText("-8.888");
+        f.lblUnit->setText(QString::fromUtf8("V DC AUTO (\u22128.888 mV)"));
+        const QSize designed = f.size();
+        int designedPoints = 0;
+        for (const QSize size : {designed, QSize(1100, 650), designed}) {
+            f.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(f.size(), size);
+            QWidget* client = f.centralWidget();
+            auto inClient = [client](QWidget* w) {
+                return QRect(w->mapTo(client, QPoint(0, 0)), w->size());
+            };
+            const QRect display = inClient(f.Frame1);
+            const QRect digits = inClient(f.lblValue);
+            const QRect unit = f.lblUnit->geometry();
+            const QRect link = inClient(f.txtLink);
+            const QString at = QString("at %1x%2").arg(size.width()).arg(size.height());
+            QVERIFY2(client->rect().contains(unit), qPrintable(at));
+            QVERIFY2(!unit.intersects(display) && !unit.intersects(digits), qPrintable(at));
+            QVERIFY2(unit.top() >= display.bottom() && unit.top() - display.bottom() < 10,
+                     qPrintable(at));
+            QCOMPARE(unit.right(), display.right());
+            QVERIFY2(unit.bottom() < inClient(f.Frame3).top(), qPrintable(at));
+            QVERIFY2(!link.intersects(display) && !link.intersects(unit), qPrintable(at));
+            QVERIFY2(inClient(f.Frame2).contains(link), qPrintable(at));
+            QVERIFY2(!f.Frame2->geometry().intersects(display), qPrintable(at));
+            // The label's words fit its box; the digits fit theirs.
+            const QFontMetrics unitMetrics(f.lblUnit->font());
+            QVERIFY2(unitMetrics.horizontalAdvance(f.lblUnit->text()) <= unit.width(),
+                     qPrintable(at));
+            const QFontMetrics metrics(f.lblValue->font());
+            QVERIFY2(metrics.horizontalAdvance(f.lblValue->text()) <= digits.width(),
+                     qPrintable(at));
+            QVERIFY2(metrics.height() <= digits.height() + 4, qPrintable(at));
+            if (size == designed && designedPoints == 0)
+                designedPoints = f.lblValue->font().pointSize();
+            else if (size == designed)
+                QCOMPARE(f.lblValue->font().pointSize(), designedPoints);
+            else
+                QVERIFY2(f.lblValue->font().pointSize() > designedPoints, qPrintable(at));
+        }
+        QCOMPARE(designedPoints, 72);
+    }
+
     void connectShowsTheMeterAndDisconnectEndsTheLoop() {
         Window w;
         std::vector<int> frames = testing::kFrameMinus3541;

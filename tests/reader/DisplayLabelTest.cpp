@@ -48,6 +48,32 @@ TEST(DisplayLabel, EveryFrameOfTheTableShowsItsUnitAndAnnunciators) {
     EXPECT_GT(checked, 80);
 }
 
+// The label names the unit of the number in the display (the base unit) and puts the meter's
+// own scale after it, never a prefix before the unit.
+TEST(DisplayLabel, NamesTheUnitOfTheDisplayedNumberAndTheMetersScaleAfterIt) {
+    struct Case {
+        frames::Display display;
+        const char* unicode;
+        const char* ascii;
+    };
+    const Case cases[] = {
+        {{"-1.234", "m V DC AUTO"}, "V DC AUTO (\u22121.234 mV)", "V DC AUTO (-1.234 mV)"},
+        {{"12.34", "k Ohm AUTO"}, "\u03A9 AUTO (12.34 k\u03A9)", "Ohm AUTO (12.34 kOhm)"},
+        {{"1.234", "u A AC"}, "A AC (1.234 \u00B5A)", "A AC (1.234 uA)"},
+        {{"12.34", "n F"}, "F (12.34 nF)", "F (12.34 nF)"},
+        {{"50.00", "Hz"}, "Hz", "Hz"},
+        {{"1.234", "V AC delta"}, "V AC REL", "V AC REL"},
+        {{"_0L._", "M Ohm AUTO"}, "OL \u03A9 AUTO (OL M\u03A9)", "OL Ohm AUTO (OL MOhm)"},
+        {{"_0L._", "V DC"}, "OL V DC", "OL V DC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.lcd + " " + c.display.symbols);
+        const frames::Cells cells = CellsOf(frames::Encode(c.display));
+        EXPECT_EQ(FrameLabel(cells), c.unicode);
+        EXPECT_EQ(FrameLabel(cells, LabelScript::Ascii), c.ascii);
+    }
+}
+
 // Frames the meter cannot send still show what they light; no frame shows nothing.
 TEST(DisplayLabel, AFrameTheMeterCannotSendShowsWhatItLights) {
     struct Case {
@@ -56,12 +82,12 @@ TEST(DisplayLabel, AFrameTheMeterCannotSendShowsWhatItLights) {
         const char* ascii;
     };
     const Case cases[] = {
-        {{"1.234", "k M Ohm AUTO"}, "kM\u03A9 AUTO", "kMOhm AUTO"},
-        {{"_0L._", "k M Ohm"}, "OL kM\u03A9", "OL kMOhm"},
-        {{"1.234", "u n F"}, "\u00B5nF", "unF"},
-        {{"1.234", "m V A DC"}, "mA V DC", "mA V DC"},
-        {{"1.23.4", "m V DC HOLD"}, "mV DC HOLD", "mV DC HOLD"},
-        {{"1.234", "k m"}, "km", "km"},
+        {{"1.234", "k M Ohm AUTO"}, "\u03A9 AUTO (kM\u03A9)", "Ohm AUTO (kMOhm)"},
+        {{"_0L._", "k M Ohm"}, "OL \u03A9 (kM\u03A9)", "OL Ohm (kMOhm)"},
+        {{"1.234", "u n F"}, "F (\u00B5nF)", "F (unF)"},
+        {{"1.234", "m V A DC"}, "A V DC (mA)", "A V DC (mA)"},
+        {{"1.23.4", "m V DC HOLD"}, "V DC HOLD (mV)", "V DC HOLD (mV)"},
+        {{"1.234", "k m"}, "(km)", "(km)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display.lcd + " " + c.display.symbols);
@@ -87,8 +113,8 @@ TEST(DisplayLabel, ReadingsOfOtherMeters) {
     const Case cases[] = {
         {{ReadingState::Value, 21.5, "21.5", Unit::Celsius, Prefix::None, {}}, "\u00B0C", "degC"},
         {{ReadingState::Overload, 0, "UL", Unit::Ohm, Prefix::Mega, {Annunciator::Manual}},
-         "UL M\u03A9 MANU",
-         "UL MOhm MANU"},
+         "UL \u03A9 MANU (UL M\u03A9)",
+         "UL Ohm MANU (UL MOhm)"},
         {{ReadingState::Blank, 0, "", Unit::None, Prefix::None, {Annunciator::LowBattery}},
          "LOWBAT",
          "LOWBAT"},

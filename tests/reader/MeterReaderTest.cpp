@@ -1,7 +1,7 @@
-// The reader of the other meters fed scripted bytes: each meter's frames become the reading
-// text and unit words, ReadFrame's rules hold (pumps, time-outs, the no-frame limit, stops),
-// and a polled meter is asked before each answer and again when it does not answer.
-#include "reader/MeterReader.h"
+// The reader with the other meters chosen, fed scripted bytes: each meter's frames become the
+// reading text and unit words, ReadFrame's rules hold (pumps, time-outs, the no-frame limit,
+// stops), and a polled meter is asked before each answer and again when it does not answer.
+#include "reader/FrameReader.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Reader {
     testing::FakeKordel kordel;
     testing::FakePump pump;
     testing::FakeView view;
-    MeterReader reader{kordel, pump, view};
+    mTessaro reader{kordel, pump, view};
     explicit Reader(const char* meter) {
         kordel.portOpen = true;
         EXPECT_TRUE(reader.Choose(meter));
@@ -166,10 +166,10 @@ TEST(MeterReader, KnowsOnlyTheRegistrysMeters) {
     testing::FakeKordel kordel;
     testing::FakePump pump;
     testing::FakeView view;
-    MeterReader reader(kordel, pump, view);
-    EXPECT_EQ(reader.Meter(), nullptr);
+    mTessaro reader(kordel, pump, view);
+    EXPECT_EQ(reader.Meter()->Name(), "lcd14");  // today's meter until another is chosen
     EXPECT_FALSE(reader.Choose("vc820"));
-    EXPECT_EQ(reader.Meter(), nullptr);
+    EXPECT_EQ(reader.Meter()->Name(), "lcd14");
     EXPECT_TRUE(reader.Choose("ascii-d-1200"));
     EXPECT_EQ(reader.Meter()->Name(), "ascii-d");
 }

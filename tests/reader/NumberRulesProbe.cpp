@@ -44,8 +44,7 @@ std::string Decode(const std::string& frame, const std::string& a, const std::st
     std::string reading = w.form.reader.DecodeReading();
     std::string corrected = reading;
     w.form.Cook(corrected);
-    return reading + "\t" + corrected + "\t" +
-           tessaro::NumFormat::FormatSignificant(tessaro::LeadingNumber(corrected), 4);
+    return reading + "\t" + corrected + "\t" + w.form.DisplayValue(corrected);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(ReadFrame, NestedReadsKeepTheirOwnCounters) {
     std::string inner;
     r.pump.at[3] = [&] {
         r.kordel.FeedRange(kFrame);
-        inner = r.reader.ReadFrame();
+        inner = r.reader.ReadFrame().Text();
         r.kordel.FeedRange(std::vector<int>(kFrame.begin() + 2, kFrame.end()));
     };
     EXPECT_EQ(r.reader.ReadFrame(), kFrameText);

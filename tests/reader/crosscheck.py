@@ -127,13 +127,23 @@ def decode(cells):
 
 
 def single(text):
-    return f32(max(-FLT_MAX, min(FLT_MAX, leading_number(text))))
+    # A coefficient that rounds beyond the single range is an infinity of its sign.
+    v = leading_number(text)
+    try:
+        return f32(v)
+    except OverflowError:
+        return math.copysign(math.inf, v)
 
 
 def decode_line(frame, a, b):
     reading = decode([0] + [v & 15 for v in frame] + [0])
     corrected = number_text(leading_number(reading) * single(a) + single(b), 15)
-    return reading + "\t" + corrected + "\t" + format_significant(leading_number(corrected), 4)
+    # A corrected value that is no finite number shows as its own text, never as a number.
+    if corrected.strip() in ("Inf", "-Inf", "NaN"):
+        shown = corrected.strip()
+    else:
+        shown = format_significant(leading_number(corrected), 4)
+    return reading + "\t" + corrected + "\t" + shown
 
 
 def random_double(rng):

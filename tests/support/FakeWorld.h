@@ -19,6 +19,7 @@
 
 #include "form/ControlOrder.h"
 #include "form/TessaroForm.h"
+#include "reader/ByteMonitor.h"
 #include "reader/Interfaces.h"
 
 namespace tessaro::testing {
@@ -131,8 +132,9 @@ class FakePump : public EventPump {
 // The controls of frmTessaro with their design values. Setting a text box's text or a check
 // box's state raises its handler on `form`, as the real window does. A name that is not one
 // of the window's controls ends the test program naming it, as the window's own view does, so
-// that a misspelt name in the code or in a test is never taken for a control.
-class FakeView : public FormView {
+// that a misspelt name in the code or in a test is never taken for a control. As a byte
+// monitor it keeps the text of every byte read in txtLink, as the form's own monitor does.
+class FakeView : public FormView, public ByteMonitor {
   public:
     struct Message {
         std::string prompt;
@@ -246,6 +248,7 @@ class FakeView : public FormView {
         return answer;
     }
     void ShowClipboardViewer(std::string_view text) override { viewerTexts.emplace_back(text); }
+    void ShowByte(int value) override { texts["txtLink"] = ByteMonitorText(value); }
     void EndProgram() override {
         ended = true;
         if (pump != nullptr)

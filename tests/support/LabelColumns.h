@@ -30,24 +30,37 @@ inline bool IsPlainFrame(const Row& row) {
 }
 
 // The label under the display (FrameLabel) of a plain frame, from the row's columns: OL when a
-// digit shows the L, the prefix and unit, then the annunciators lit in the label's order.
+// digit shows the L, the unit without prefix, the annunciators lit in the label's order, then,
+// when a prefix is lit, the meter's own digits and scale in parentheses.
 inline std::string ExpectedLabel(const Row& row, bool ascii) {
     const std::pair<const char*, const char*> kWords[] = {
         {"AC", "AC"},     {"DC", "DC"},       {"AUTO", "AUTO"}, {"HOLD", "HOLD"},
         {"delta", "REL"}, {"diode", "DIODE"}, {"beep", "BEEP"}, {"lowbat", "LOWBAT"},
     };
     const std::string lit = " " + row.acDcRel + " " + row.extra + " ";
+    const bool overload = row.display.lcd.find('L') != std::string::npos;
+    const std::string unit = !ascii && row.unit == "Ohm" ? "\u03A9" : row.unit;
     std::vector<std::string> words;
-    if (row.display.lcd.find('L') != std::string::npos)
+    if (overload)
         words.push_back("OL");
-    std::string unit = ascii ? row.prefix : row.prefix == "u" ? "\u00B5" : row.prefix;
-    unit += !ascii && row.unit == "Ohm" ? "\u03A9" : row.unit;
     if (!unit.empty())
         words.push_back(unit);
     for (const auto& [symbol, word] : kWords) {
         if (lit.find(" " + std::string(symbol) + " ") != std::string::npos ||
             (std::string(symbol) == "delta" && lit.find(" d ") != std::string::npos))
             words.push_back(word);
+    }
+    if (!row.prefix.empty()) {
+        // The meter's digits; a display with several points is no number: the scale alone.
+        std::string shown = overload ? "OL" : row.display.lcd;
+        if (std::count(shown.begin(), shown.end(), '.') > 1)
+            shown.clear();
+        if (!ascii && !shown.empty() && shown[0] == '-')
+            shown = "\u2212" + shown.substr(1);
+        if (!shown.empty())
+            shown += ' ';
+        const std::string prefix = !ascii && row.prefix == "u" ? "\u00B5" : row.prefix;
+        words.push_back("(" + shown + prefix + unit + ")");
     }
     std::string label;
     for (const auto& w : words)

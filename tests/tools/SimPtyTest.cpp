@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "reader/FrameFormat.h"
+
 extern char** environ;
 
 namespace {
@@ -24,7 +26,7 @@ struct Sim {
     pid_t pid = -1;
     std::string path;
 
-    explicit Sim(std::vector<std::string> args) {
+    explicit Sim(std::vector<std::string> args, int lines = 1) {
         args.insert(args.begin(), TESSARO_SIM);
         std::vector<char*> argv;
         for (auto& a : args)
@@ -44,8 +46,16 @@ struct Sim {
         pollfd p{out[0], POLLIN, 0};
         while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
             path += c;
+        for (int line = 1; line < lines; ++line) {
+            std::string next;
+            while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+                next += c;
+            more.push_back(next);
+        }
         close(out[0]);
     }
+    // The further lines of its output (one slave path per meter after the first).
+    std::vector<std::string> more;
     int Stop() {
         kill(pid, SIGTERM);
         int status = 0;
@@ -183,11 +193,16 @@ TEST(TessaroSim, UnpluggedAndPluggedInAgainUnderTheSameLink) {
 }
 
 TEST(TessaroSim, RejectsBadOptions) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--display", "12.3"},
-                                          {"--period", "10"},
-                                          {"--bogus"},
-                                          {"--unplug-after", "-1"},
-                                          {"--replug-after", "1"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--display", "12.3"},
+          {"--period", "10"},
+          {"--bogus"},
+          {"--unplug-after", "-1"},
+          {"--replug-after", "1"},
+          {"--count", "0"},
+          {"--count", "2", "--link", "/tmp/x"},
+          {"--unplug-meter", "1"},
+          {"--count", "3", "--unplug-after", "1", "--unplug-meter", "4"}}) {
         Sim sim(args);
         int status = 0;
         waitpid(sim.pid, &status, 0);
@@ -225,6 +240,44 @@ TEST(TessaroSim, PlaysAnotherMetersLineAndAnswersItsPolls) {
     }
     close(fd);
     EXPECT_EQ(sim.Stop(), 0);
+}
+
+// Many meters from one process: each on its own pseudo-terminal under DIR/meterK, meter k
+// showing the number k; one of them unplugged while the others go on.
+TEST(TessaroSim, ManyMetersEachShowsItsNumberAndOneIsUnplugged) {
+    char dir[] = "/tmp/tessaro-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string links = std::string(dir) + "/bench";
+    Sim sim({"--count", "3", "--link-dir", links, "--period", "80", "--unplug-after", "0.6",
+             "--unplug-meter", "2"},
+            3);
+    ASSERT_EQ(sim.more.size(), 2u);
+    const std::vector<std::string> paths = {sim.path, sim.more[0], sim.more[1]};
+    for (int k = 1; k <= 3; ++k) {
+        const std::string link = links + "/meter" + std::to_string(k);
+        EXPECT_EQ(WaitForLink(link), paths[static_cast<std::size_t>(k - 1)]) << k;
+        const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << k;
+        const tessaro::frames::Frame frame =
+            tessaro::frames::Encode({std::to_string(k) + ".000", "V DC"});
+        EXPECT_EQ(ReadFrame(fd), std::vector<int>(frame.begin(), frame.end())) << "meter " << k;
+        close(fd);
+    }
+    // Meter 2 alone is pulled: its link goes, the others stay and send on.
+    EXPECT_EQ(WaitForLink(links + "/meter2", true), "");
+    usleep(200000);
+    for (int k : {1, 3}) {
+        const std::string link = links + "/meter" + std::to_string(k);
+        const int fd = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << k;
+        EXPECT_EQ(ReadFrame(fd).size(), 14u) << k;
+        close(fd);
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NE(access((links + "/meter" + std::to_string(k)).c_str(), F_OK), 0) << k;
+    rmdir(links.c_str());
+    rmdir(dir);
 }
 
 }  // namespace

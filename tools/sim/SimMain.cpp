@@ -6,7 +6,8 @@
 // program has the slave open, the frames go nowhere, as on a cable nobody listens to; a reader
 // that closes and opens the port again gets the frames sent from then on. It can also be
 // unplugged for a while: the link goes and the pseudo-terminal closes (its reader sees the
-// hang-up of a pulled cable), then a new pseudo-terminal comes under the same link.
+// hang-up of a pulled cable), then a new pseudo-terminal comes under the same link. With
+// --count it plays many meters at once, each on its own pseudo-terminal, all from one loop.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "app/StopSignals.h"
 #include "reader/protocols/Registry.h"
 #include "tools/sim/FrameSource.h"
+#include "tools/sim/SimLoop.h"
 
 namespace {
 
@@ -81,81 +84,6 @@ bool LineSettings(const tessaro::protocols::SerialSettings& s, termios& tio) {
     return true;
 }
 
-timespec Add(timespec t, long nanos) {
-    t.tv_nsec += nanos;
-    while (t.tv_nsec >= 1000000000L) {
-        t.tv_nsec -= 1000000000L;
-        ++t.tv_sec;
-    }
-    return t;
-}
-
-double Seconds(const timespec& from, const timespec& to) {
-    return static_cast<double>(to.tv_sec - from.tv_sec) +
-           static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
-}
-
-// Sleeps until the deadline; false when a stop signal came first.
-bool SleepUntil(const timespec& deadline) {
-    while (!tessaro::StopRequested()) {
-        int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        if (rc == 0)
-            return true;
-        if (rc != EINTR)
-            return false;
-    }
-    return false;
-}
-
-// Sends one byte if a reader has the slave open (no hang-up on the master); whatever the reader
-// sends meanwhile is read and dropped (a meter busy sending ignores requests), so it can never
-// block.
-void SendByte(int master, std::uint8_t byte) {
-    pollfd p{master, POLLIN | POLLOUT, 0};
-    if (poll(&p, 1, 0) < 0)
-        return;
-    if (p.revents & POLLHUP)
-        return;
-    if (p.revents & POLLIN) {
-        char sink[256];
-        while (read(master, sink, sizeof sink) > 0) {
-        }
-    }
-    if (p.revents & POLLOUT) {
-        ssize_t n = write(master, &byte, 1);
-        (void)n;  // EAGAIN (nobody reads) or EIO (the reader just closed): the byte is lost
-    }
-}
-
-// Waits for the reader's request (the bytes of `request` in a row, anything else between them
-// ignored); false when a stop signal came first, or when `plugged` (asked between two looks)
-// says the cable was pulled. While no reader has the slave open the master reports a hang-up:
-// then it looks again a little later.
-bool AwaitRequest(int master, const std::string& request, const std::function<bool()>& plugged) {
-    std::size_t matched = 0;
-    while (!tessaro::StopRequested() && plugged()) {
-        pollfd p{master, POLLIN, 0};
-        int ready = poll(&p, 1, 50);
-        if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready <= 0)
-            continue;
-        if ((p.revents & POLLIN) == 0) {
-            timespec pause{0, 20000000L};
-            nanosleep(&pause, nullptr);
-            continue;
-        }
-        char got[64];
-        ssize_t n = read(master, got, sizeof got);
-        for (ssize_t i = 0; i < n; ++i) {
-            matched = got[i] == request[matched] ? matched + 1 : (got[i] == request[0] ? 1 : 0);
-            if (matched == request.size())
-                return true;
-        }
-    }
-    return false;
-}
-
 // A number of seconds >= 0, fractions allowed ("1.5").
 tessaro::cli::Take SecondsValue(double& into) {
     return [&into](const std::vector<std::string>& values) {
@@ -170,60 +98,29 @@ tessaro::cli::Take SecondsValue(double& into) {
     };
 }
 
-// The simulator's end of the cable: the master side of a pseudo-terminal at the meter's line
-// settings, and the link to its slave when one was asked for.
-struct Plug {
-    std::string link;
-    termios line{};
-    int master = -1;
-    std::string slavePath;
-
-    // A new pseudo-terminal, linked; false with a message on standard error.
-    bool PlugIn() {
-        int slave = -1;
-        if (openpty(&master, &slave, nullptr, &line, nullptr) != 0) {
-            std::fprintf(stderr, "tessaro-sim: cannot open a pseudo-terminal: %s\n",
-                         std::strerror(errno));
-            return false;
+// What meter k (1-based) of several shows without --display: the number k in volts DC, in
+// the first form the meter's display takes ("1.000", "12.00", "100.0"). Throws
+// std::invalid_argument when the meter cannot show it.
+std::unique_ptr<tessaro::sim::FrameSource> NumberedSource(tessaro::sim::Options options, long k) {
+    options.mode = tessaro::sim::Options::Mode::Fixed;
+    if (options.display.symbols.empty())
+        options.display.symbols = "V DC";
+    std::string why;
+    for (const char* form :
+         {"%.3f", "%.4f", "%06.3f", "%06.4f", "%.2f", "%05.2f", "%.1f", "%04.1f", "%.0f"}) {
+        char text[48];
+        std::snprintf(text, sizeof text, form, static_cast<double>(k));
+        options.display.lcd = text;
+        try {
+            return std::make_unique<tessaro::sim::FrameSource>(options);
+        } catch (const std::invalid_argument& e) {
+            if (why.empty())
+                why = e.what();
         }
-        slavePath = ttyname(slave) != nullptr ? ttyname(slave) : "";
-        // The simulator keeps only the master: the slave is the reader's.
-        close(slave);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        if (link.empty())
-            return true;
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "tessaro-sim: %s exists and is not a symbolic link\n",
-                         link.c_str());
-            return false;
-        }
-        std::string temporary = link + ".tmp" + std::to_string(getpid());
-        unlink(temporary.c_str());
-        if (symlink(slavePath.c_str(), temporary.c_str()) != 0 ||
-            rename(temporary.c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "tessaro-sim: cannot link %s: %s\n", link.c_str(),
-                         std::strerror(errno));
-            unlink(temporary.c_str());
-            return false;
-        }
-        return true;
     }
-
-    // Removes the link (when it still leads to this slave) and closes the master: a reader of
-    // the slave sees a hang-up, as when the cable is pulled.
-    void Unplug() {
-        if (!link.empty()) {
-            char target[4096];
-            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath)
-                unlink(link.c_str());
-        }
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
-};
+    throw std::invalid_argument("meter " + options.meter + " cannot show the number " +
+                                std::to_string(k) + ": " + why);
+}
 
 }  // namespace
 
@@ -231,26 +128,33 @@ int main(int argc, char** argv) {
     namespace cli = tessaro::cli;
     using Mode = tessaro::sim::Options::Mode;
     tessaro::sim::Options options;
-    Plug plug;
-    std::string& link = plug.link;
+    std::string link;
+    std::string linkDir;
+    long count = 1;
+    bool countGiven = false;
+    bool modeGiven = false;
+    std::set<long> unplugMeters;
     options.meter = std::string(tessaro::protocols::kDefaultMeter);
     long periodMs = 300;
     long frameLimit = -1;
     double unplugAfter = -1;  // seconds after the start; -1: never
     double replugAfter = -1;  // seconds after the unplug; -1: stays unplugged
-    auto mode = [&options](Mode m, std::string* lcd = nullptr) -> cli::Take {
-        return [&options, m, lcd](const std::vector<std::string>& values) {
+    auto mode = [&options, &modeGiven](Mode m, std::string* lcd = nullptr) -> cli::Take {
+        return [&options, &modeGiven, m, lcd](const std::vector<std::string>& values) {
             options.mode = m;
+            modeGiven = true;
             if (lcd != nullptr)
                 *lcd = values.at(0);
             return std::string();
         };
     };
+    long unplugMeter = 0;
     const cli::Command command{
         .program = "tessaro-sim",
         .about =
             "Simulates the multimeter on a pseudo-terminal and prints the path of its slave "
-            "side.\nPoint Tessaro at it with KORDEL_COM1=<path>.",
+            "side.\nPoint Tessaro at it with KORDEL_COM1=<path>. With --count, simulates N "
+            "meters\nat once, each on its own pseudo-terminal, and prints their paths in order.",
         .options =
             {
                 {.name = "link",
@@ -258,6 +162,20 @@ int main(int argc, char** argv) {
                  .help = "also make PATH a symbolic link to the slave side (an existing\n"
                          "link is replaced; removed again at exit)",
                  .take = cli::Text(link)},
+                {.name = "count",
+                 .values = {"N"},
+                 .help = "simulate N meters (1 to 1000), each on its own pseudo-terminal;\n"
+                         "without --display meter k shows the number k (V DC)",
+                 .take =
+                     [&count, &countGiven](const std::vector<std::string>& values) {
+                         countGiven = true;
+                         return cli::WholeNumber(count, 1, 1000)(values);
+                     }},
+                {.name = "link-dir",
+                 .values = {"DIR"},
+                 .help = "link the slaves as DIR/meter1 ... DIR/meterN (DIR is made if\n"
+                         "missing; the links are removed again at exit)",
+                 .take = cli::Text(linkDir)},
                 {.name = "display",
                  .values = {"LCD"},
                  .help = "a fixed display: an optional -, four digits (0-9, _ blank, L) and\n"
@@ -273,7 +191,8 @@ int main(int argc, char** argv) {
                          "APO LPF, as far as its protocol carries them",
                  .take = cli::Text(options.display.symbols)},
                 {.name = "demo",
-                 .help = "a slowly changing value, 0.500 to 4.500 V DC (the default)",
+                 .help = "a slowly changing value, 0.500 to 4.500 V DC (the default of one\n"
+                         "meter)",
                  .take = mode(Mode::Demo)},
                 {.name = "silent",
                  .help = "send nothing, like a meter switched off",
@@ -292,143 +211,116 @@ int main(int argc, char** argv) {
                  .take = cli::WholeNumber(periodMs, 60)},
                 {.name = "frames",
                  .values = {"N"},
-                 .help = "exit after N frames (default: run until SIGINT or SIGTERM)",
+                 .help = "exit after N frames (of every meter; default: run until SIGINT or\n"
+                         "SIGTERM)",
                  .take = cli::WholeNumber(frameLimit, 1)},
                 {.name = "seed",
                  .values = {"N"},
-                 .help = "seed of the noise and cut lengths (default 1)",
+                 .help = "seed of the noise and cut lengths (default 1; meter k of several\n"
+                         "takes N + k - 1)",
                  .take = cli::WholeNumber(options.seed, 0)},
                 tessaro::MeterOption(options.meter),
                 {.name = "unplug-after",
                  .values = {"S"},
                  .help = "S seconds after the start, unplug the meter: remove the link and\n"
-                         "close the pseudo-terminal (its reader sees a hang-up)",
+                         "close the pseudo-terminal (its reader sees a hang-up); with\n"
+                         "several meters every one, or those of --unplug-meter",
                  .take = SecondsValue(unplugAfter)},
                 {.name = "replug-after",
                  .values = {"S"},
                  .help = "S seconds after the unplug, plug it in again: a new pseudo-terminal\n"
                          "under the same link, its path printed on a line of its own",
                  .take = SecondsValue(replugAfter)},
+                {.name = "unplug-meter",
+                 .values = {"K"},
+                 .help = "with --count, unplug meter K alone (given again: each one named)",
+                 .take =
+                     [&unplugMeter, &unplugMeters](const std::vector<std::string>& values) {
+                         std::string why = cli::WholeNumber(unplugMeter, 1)(values);
+                         if (why.empty())
+                             unplugMeters.insert(unplugMeter);
+                         return why;
+                     }},
             },
         .notes =
             "--display, --demo and --silent choose what is sent; the last one given counts.\n"
             "A meter that is polled (ascii-d, ascii-d-600) answers each \"D\" with one\n"
             "frame instead of sending one per period; --frames then counts the answers.\n"
-            "Fractions of seconds are allowed: --unplug-after 1.5.",
+            "Fractions of seconds are allowed: --unplug-after 1.5.\n"
+            "With --count, every option applies to every meter, and a meter plugged in\n"
+            "again prints its new path on a line of its own.",
     };
     if (auto status = cli::Parse(command, argc, argv))
         return *status;
     if (replugAfter >= 0 && unplugAfter < 0)
         return cli::UsageError(command, "--replug-after needs --unplug-after");
+    if (!unplugMeters.empty() && unplugAfter < 0)
+        return cli::UsageError(command, "--unplug-meter needs --unplug-after");
+    if (!unplugMeters.empty() && *unplugMeters.rbegin() > count)
+        return cli::UsageError(command, "--unplug-meter " + std::to_string(*unplugMeters.rbegin()) +
+                                            ": there are " + std::to_string(count) + " meters");
+    if (!link.empty() && !linkDir.empty())
+        return cli::UsageError(command, "--link and --link-dir exclude each other");
+    if (!link.empty() && count > 1)
+        return cli::UsageError(command, "--link names one link; use --link-dir with --count");
 
-    std::unique_ptr<tessaro::sim::FrameSource> source;
+    // Meter k of several shows k unless a display was chosen; one meter plays the demo.
+    const bool numbered = countGiven && !modeGiven;
+    std::vector<tessaro::sim::SimMeter> meters(static_cast<std::size_t>(count));
     try {
-        source = std::make_unique<tessaro::sim::FrameSource>(options);
+        for (long k = 1; k <= count; ++k) {
+            tessaro::sim::Options own = options;
+            own.seed = options.seed + static_cast<unsigned>(k - 1);
+            auto& meter = meters[static_cast<std::size_t>(k - 1)];
+            meter.source = numbered ? NumberedSource(own, k)
+                                    : std::make_unique<tessaro::sim::FrameSource>(own);
+            meter.unplugs = unplugAfter >= 0 && (unplugMeters.empty() || unplugMeters.count(k));
+        }
     } catch (const std::invalid_argument& e) {
         return cli::UsageError(command, e.what());
     }
 
     // Today's meter's line, or the protocol's: the reader that opens the slave sets the same.
-    const auto* protocol = source->Protocol();
+    const auto* protocol = meters.front().source->Protocol();
     const tessaro::protocols::SerialSettings line =
         protocol != nullptr ? protocol->Settings() : tessaro::protocols::SerialSettings{};
-    const long byteNanos = CharacterNanos(line);
-    if (!LineSettings(line, plug.line))
+    termios tio{};
+    if (!LineSettings(line, tio))
         return cli::UsageError(
             command, "no pseudo-terminal speed for " + std::to_string(line.baud) + " baud");
-    if (!plug.PlugIn()) {
-        plug.Unplug();
+    if (!linkDir.empty() && mkdir(linkDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "tessaro-sim: cannot make %s: %s\n", linkDir.c_str(),
+                     std::strerror(errno));
         return 1;
     }
+    for (std::size_t k = 0; k < meters.size(); ++k) {
+        auto& plug = meters[k].plug;
+        plug.line = tio;
+        plug.link = !linkDir.empty() ? linkDir + "/meter" + std::to_string(k + 1) : link;
+        if (!plug.PlugIn()) {
+            for (auto& m : meters)
+                m.plug.Unplug();
+            return 1;
+        }
+    }
 
-    // SIGINT and SIGTERM end the frames (a sleep returns early); a hang-up of the terminal that
-    // started the simulator in the background does not.
-    tessaro::InstallStopSignals({});
+    // SIGINT and SIGTERM end the frames (the loop's wait watches their pipe); a hang-up of the
+    // terminal that started the simulator in the background does not.
+    tessaro::InstallStopSignals({.restartCalls = true});
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("%s\n", plug.slavePath.c_str());
+    for (const auto& m : meters)
+        std::printf("%s\n", m.plug.slavePath.c_str());
     std::fflush(stdout);
 
-    const bool polled = protocol != nullptr && protocol->Poll().has_value();
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    // Unplugged and plugged in again at their times, looked at before every byte (and between
-    // the looks for a request); meanwhile the frames go on being made at their pace and go
-    // nowhere.
-    bool unplugged = false, replugged = false, failed = false;
-    auto followThePlug = [&] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double elapsed = Seconds(start, now);
-        if (!unplugged && unplugAfter >= 0 && elapsed >= unplugAfter) {
-            unplugged = true;
-            plug.Unplug();
-        }
-        if (unplugged && !replugged && replugAfter >= 0 && elapsed >= unplugAfter + replugAfter) {
-            replugged = true;
-            if (!plug.PlugIn()) {
-                failed = true;
-                return false;
-            }
-            std::printf("%s\n", plug.slavePath.c_str());
-            std::fflush(stdout);
-        }
-        return plug.master >= 0;
-    };
-    for (long index = 0; !tessaro::StopRequested() && (frameLimit < 0 || index < frameLimit);
-         ++index) {
-        timespec slot = Add(start, 0);
-        if (polled) {
-            // A silent meter does not answer either; an unplugged one waits to be plugged in.
-            while (!tessaro::StopRequested() && !failed && !followThePlug()) {
-                timespec pause{0, 20000000L};
-                nanosleep(&pause, nullptr);
-            }
-            if (failed || tessaro::StopRequested())
-                break;
-            if (!AwaitRequest(plug.master, protocol->Poll()->request, followThePlug)) {
-                if (failed || tessaro::StopRequested())
-                    break;
-                --index;  // pulled while waiting: this answer is still to come
-                continue;
-            }
-            clock_gettime(CLOCK_MONOTONIC, &slot);
-        } else {
-            long long offset = static_cast<long long>(index) * periodMs * 1000000LL;
-            slot.tv_sec += static_cast<time_t>(offset / 1000000000LL);
-            slot = Add(slot, static_cast<long>(offset % 1000000000LL));
-        }
-        auto bytes = source->Next(index, Seconds(start, slot));
-        timespec deadline = slot;
-        for (std::uint8_t byte : bytes) {
-            if (!SleepUntil(deadline))
-                break;
-            followThePlug();
-            if (failed)
-                break;
-            if (plug.master >= 0)
-                SendByte(plug.master, byte);
-            deadline = Add(deadline, byteNanos);
-        }
-        if (failed)
-            break;
-        // A frame slot without bytes (a silent meter) is waited out too, so that the loop keeps
-        // the meter's pace instead of running through the slots at once.
-        if (bytes.empty() && !polled && !SleepUntil(slot))
-            break;
-        if (bytes.empty())
-            followThePlug();
-        if (!tessaro::StopRequested() && index + 1 == frameLimit)
-            SleepUntil(deadline);
-    }
-    // Let the last bytes reach a reader before the pseudo-terminal goes away.
-    if (!tessaro::StopRequested()) {
-        timespec linger{};
-        clock_gettime(CLOCK_MONOTONIC, &linger);
-        SleepUntil(Add(linger, 200000000L));
-    }
-
-    plug.Unplug();
-    return failed ? 1 : 0;
+    tessaro::sim::LoopSettings settings;
+    settings.periodNs = periodMs * 1000000LL;
+    settings.byteNs = CharacterNanos(line);
+    settings.frameLimit = frameLimit;
+    settings.unplugAfter = unplugAfter;
+    settings.replugAfter = replugAfter;
+    if (protocol != nullptr && protocol->Poll().has_value())
+        settings.request = protocol->Poll()->request;
+    return tessaro::sim::RunMeters(meters, settings);
 }

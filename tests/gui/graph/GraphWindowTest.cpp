@@ -19,6 +19,7 @@
 #include "gui/graph/GraphWindow.h"
 #include "gui/graph/TraceItem.h"
 #include "plot/RangeStats.h"
+#include "reader/NumFormat.h"
 
 using namespace tessaro;
 
@@ -98,7 +99,10 @@ class GraphWindowTest : public QObject {
         QVERIFY(g.ShownValue().lo < all.min && g.ShownValue().hi > all.max);  // autoscaled
         QVERIFY(!g.Trace()->Marks());  // too dense to mark every sample
         QVERIFY(g.StatsText().contains("864000 readings"));
-        QVERIFY(g.StatsText().contains(QString("max %1 V").arg(all.max, 0, 'g', 6)));
+        // Four significant digits at most, as the display writes a number.
+        QVERIFY2(
+            g.StatsText().contains(QRegularExpression(R"(max -?\.?\d\.?\d?\d?\d?(E[+-]\d+)? V )")),
+            qPrintable(g.StatsText()));
         QCOMPARE(AxisTitle(g, Qt::Vertical), QString("V (volt)"));
         // The trace lines up with the axes: the last point sits where the chart maps it.
         const QPointF drawn = g.Trace()->Points().last();
@@ -159,6 +163,14 @@ class GraphWindowTest : public QObject {
         QVERIFY(g.AddReading(0, 1));  // the new base starts again at 0
         g.RefreshNow();
         QCOMPARE(g.StatsText(), QString("In view: 1 readings    min 1    max 1    mean 1"));
+        // Four significant digits, as the display shows a number.
+        g.SetUnit("V (volt)");
+        QVERIFY(g.AddReading(1, 2.120841));
+        QVERIFY(g.AddReading(2, 3.2408));
+        QVERIFY(g.AddReading(3, -0.00012346));
+        g.RefreshNow();
+        QCOMPARE(g.StatsText(), QString("In view: 4 readings    min -.0001235 V    max 3.241 V    "
+                                        "mean 1.59 V"));
         g.Clear();
         g.RefreshNow();
         QCOMPARE(g.StatsText(), QString("In view: no readings"));
