@@ -13,6 +13,7 @@
 #include "app/Commands.h"
 #include "app/HidPort.h"
 #include "app/KordelLibrary.h"
+#include "app/MeterList.h"
 #include "app/PublishMeter.h"
 #include "app/StopSignals.h"
 #include "publish/BrokerUrl.h"
@@ -53,8 +54,8 @@ cli::Take TopicPart(std::string& into) {
     };
 }
 
-cli::Command PublishCommandLine(PublishOptions& o) {
-    const cli::Command read = ReadCommandLine(o.read);
+cli::Command PublishCommandLine(PublishOptions& o, MeterList& meters) {
+    const cli::Command read = ReadCommandLine(o.read, meters);
     auto option = [&read](const char* name) {
         for (const auto& candidate : read.options)
             if (candidate.name == name)
@@ -83,9 +84,12 @@ cli::Command PublishCommandLine(PublishOptions& o) {
                     cli::Option port = option("port");
                     port.help =
                         "the port, COM1 to COM9 (default COM1; KORDEL_COMn or ports.conf\n"
-                        "names its device), or a device path such as /dev/ttyUSB0";
+                        "names its device), or a device path such as /dev/ttyUSB0; NAME,\n"
+                        "the meter's name in its topics, defaults to the port, or to the\n"
+                        "device path's file name";
                     return port;
                 }(),
+                option("meters"),
                 option("cook"),
                 option("meter"),
                 {.name = "topic",
@@ -122,9 +126,10 @@ cli::Command PublishCommandLine(PublishOptions& o) {
             },
         .notes =
             "A reading's payload: {\"time\":\"2026-12-26T14:03:12.345+01:00\",\"seq\":17,\n"
-            "\"value\":-0.001234,\"raw\":-0.001234,\"unit\":\"V\",\"label\":\"mV DC AUTO\",\n"
-            "\"status\":\"ok\"}; status is ok, OL or \"no frame\" (once per run of passes without\n"
-            "a frame); value and raw are null without a number. NAME is the port (COMn) or the\n"
+            "\"value\":-0.001234,\"raw\":-0.001234,\"unit\":\"V\",\n"
+            "\"label\":\"V DC AUTO (−1.234 mV)\",\"status\":\"ok\"}; status is ok, OL or\n"
+            "\"no frame\" (once per run of passes without a frame); value and raw are null\n"
+            "without a number. NAME is the port (COMn) or the\n"
             "device path's file name. SIGINT, SIGTERM or SIGHUP stop it cleanly.\n"
             "Exit status: 0 stopped; 1 the port did not open, the outbox cannot be used, or\n"
             "the broker refused the login or its certificate does not verify (the reason on\n"
@@ -161,8 +166,14 @@ bool ReadPassword(const std::string& file, std::string& password, std::string& w
     return true;
 }
 
-// The meter's name in its topics: the port, or the device path's file name.
-std::string MeterName(const ReadOptions& read) {
+// The meter's name in its topics: the name given, else the port, or the device path's file
+// name (a path's slashes would make topic levels of its folders).
+std::string MeterName(const MeterList& meters, const ReadOptions& read) {
+    if (!meters.Empty()) {
+        const MeterSpec& spec = meters.Meters().front();
+        if (spec.device.empty() || spec.name != spec.device)
+            return spec.name;
+    }
     if (read.device.empty())
         return read.port;
     const std::string name = fs::path(read.device).filename().string();
@@ -187,15 +198,22 @@ class Stderr {
 
 int RunPublish(int argc, char** argv) {
     PublishOptions o;
-    const cli::Command command = PublishCommandLine(o);
+    MeterList meters(false);
+    const cli::Command command = PublishCommandLine(o, meters);
     if (auto status = cli::Parse(command, argc, argv))
         return *status;
+    SettleMeters(meters, o.read.port, o.read.device, o.read.meter, o.read.cook, o.read.cookA,
+                 o.read.cookB);
+    if (meters.Size() > 1) {
+        std::fprintf(stderr, "%s: publishing several meters at once comes next\n", kProgram);
+        return 2;
+    }
     if (!o.passwordFile.empty() && o.broker.user.empty())
         return cli::UsageError(command, "--password-file needs --user");
     if (!o.broker.cafile.empty() && !o.broker.url.tls)
         return cli::UsageError(command, "--cafile needs an mqtts:// broker");
     o.broker.discovery = !o.noDiscovery;
-    const std::string name = MeterName(o.read);
+    const std::string name = MeterName(meters, o.read);
     if (const auto problem = publish::TopicPartProblem(name); !problem.empty())
         return cli::UsageError(command, "the meter's name '" + name + "' " + problem);
 
@@ -232,6 +250,8 @@ int RunPublish(int argc, char** argv) {
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
+    if (!o.read.device.empty())
+        kordel.MappedByProgram(o.read.port);
     InstallStopSignals({.hangUp = true});
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // a broker gone mid-write is an error of that write

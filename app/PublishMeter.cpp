@@ -7,7 +7,6 @@
 #include "form/NamedPortKordel.h"
 #include "form/TessaroForm.h"
 #include "reader/NumberText.h"
-#include "reader/protocols/Lcd14.h"
 
 namespace tessaro {
 namespace {
@@ -42,15 +41,6 @@ class PublishView : public ConsoleView {
     std::set<std::string, std::less<>> shown_;
 };
 
-// The base unit of the form's last reading, as a symbol.
-std::string BaseUnit(const TessaroForm& form) {
-    if (form.meterReader.Meter() != nullptr)
-        return std::string(protocols::UnitSymbol(form.meterReader.LastReading.unit));
-    const auto symbols = protocols::Lcd14::LitSymbols(form.reader.FrameBytes);
-    return symbols.units.empty() ? std::string()
-                                 : std::string(protocols::UnitSymbol(symbols.units.front()));
-}
-
 }  // namespace
 
 publish::MeterReading ReadingOfPass(const TessaroForm& form, const LivePass& pass,
@@ -61,19 +51,21 @@ publish::MeterReading ReadingOfPass(const TessaroForm& form, const LivePass& pas
         reading.status = publish::ReadingStatus::NoFrame;
         return reading;
     }
-    reading.unit = BaseUnit(form);
-    reading.label = form.UnitLabel(LabelScript::Unicode);
-    if (form.FrameShowsOverload()) {
+    const Decoded& decoded = form.LastDecoded();
+    reading.unit = std::string(protocols::UnitSymbol(decoded.unit));
+    reading.label = decoded.Label(LabelScript::Unicode);
+    if (decoded.overload) {
         reading.status = publish::ReadingStatus::Overload;
         return reading;
     }
     // A display without a value (another meter's blank display) has no number either.
-    const bool blank = form.meterReader.Meter() != nullptr &&
-                       form.meterReader.LastReading.state == protocols::ReadingState::Blank;
-    if (!blank) {
-        reading.raw = LeadingNumber(pass.reading);
-        reading.value = LeadingNumber(pass.corrected);
-    }
+    if (decoded.reading && decoded.reading->state == protocols::ReadingState::Blank)
+        return reading;
+    reading.raw = LeadingNumber(pass.reading);
+    // A correction beyond the number range gives " Inf", "-Inf" or " NaN": no value.
+    const std::string& c = pass.corrected;
+    if (c != " Inf" && c != "-Inf" && c != " NaN")
+        reading.value = LeadingNumber(c);
     return reading;
 }
 
@@ -113,7 +105,7 @@ int PublishMeter(const ReadOptions& options, KordelFunctions& kordel, publish::R
     }
     form.Form_Load();
     form.SetMeter(options.meter);
-    form.meterReader.SetParityInByte(options.port.rfind("HID", 0) == 0);
+    form.reader.SetParityInByte(options.port.rfind("HID", 0) == 0);
 
     PublishObserver observer(form, sink, std::move(ended));
     form.liveObserver = &observer;

@@ -81,7 +81,10 @@ TEST_F(PublishTest, ReadingsStatusAndDiscoveryThenOfflineOnStop) {
         EXPECT_EQ(Field(p, "value"), "-0.001234") << p;
         EXPECT_EQ(Field(p, "raw"), "-0.001234") << p;
         EXPECT_EQ(Field(p, "unit"), "V") << p;
-        EXPECT_EQ(Field(p, "label"), "mV DC") << p;
+        EXPECT_EQ(Field(p, "label"),
+                  "V DC (\u2212"
+                  "1.234 mV)")
+            << p;
         EXPECT_EQ(Field(p, "status"), "ok") << p;
         EXPECT_FALSE(Field(p, "dropped")) << p;
     }
@@ -149,7 +152,7 @@ TEST_F(PublishTest, NoFrameOnceAndAnotherUnitRepublishesTheConfig) {
     EXPECT_EQ(noFrame, 1) << "one no-frame reading per run of passes without a frame";
     const auto last = sub.Messages(readings).back().payload;
     EXPECT_EQ(Field(last, "value"), "4700") << last;
-    EXPECT_EQ(Field(last, "label"), "kΩ") << last;
+    EXPECT_EQ(Field(last, "label"), "Ω (4.700 kΩ)") << last;
     const auto configs = sub.Messages("homeassistant/sensor/lab_bench1/config");
     ASSERT_GE(configs.size(), 2u);
     EXPECT_EQ(Field(configs.front().payload, "unit_of_measurement"), "V");
