@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
                                 tessaro::IniWizard::DefaultConfigHome());
     tessaro::TessaroApp app(kordel, &settings);
     // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
-    tessaro::EndWindowOnStopSignals(app.form, app.window);
+    tessaro::EndWindowOnStopSignals(app);
     // Every series is journalled to its CSV file as it is logged.
     tessaro::SeriesJournals journals(tessaro::SeriesJournals::DefaultFolder());
     app.form.journals = &journals;

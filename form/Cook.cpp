@@ -35,11 +35,14 @@ void TessaroForm::CheckCooked() {
 
 // y = a * x + b in double precision on the widened coefficients; the product is rounded before
 // the sum (two statements, so the compiler cannot fuse them).
-void TessaroForm::Cook(std::string& text) {
-    double x = LeadingNumber(text);
+double TessaroForm::Cook(double x) const {
     double product = x * static_cast<double>(CookA);
     double y = product + static_cast<double>(CookB);
-    text = NumberText(y);
+    return y;
+}
+
+void TessaroForm::Cook(std::string& text) {
+    text = NumberText(Cook(LeadingNumber(text)));
 }
 
 bool TessaroForm::CorrectedHasValue(std::string_view corrected) {

@@ -7,7 +7,6 @@
 #include "form/LoggedText.h"
 #include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
-#include "reader/FrameFormat.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
 
@@ -88,21 +87,22 @@ void TessaroForm::Datalogger() {
     }
     if (liveObserver != nullptr)
         liveObserver->OnSeriesStart();
-    std::string raw = LiveReading();
+    LivePass pass = PassOf(LiveReading());
     if (pump.Ending())
         return;
-    DisplayUnit(raw);
+    view.SetText("lblUnit", pass.label);
     // Milliseconds since the start: a running sum of wait lengths, wider than 32 bits so that
     // a series of more than 24 days does not overflow it.
     std::int64_t T = kordel.TIMEREAD();
-    std::string y = raw;
-    Cook(y);
     // An overload display reads 0: its sample says OL, so that the 0 is not taken for a value.
-    bool overload = !raw.empty() && FrameShowsOverload();
-    SampleStatus status = raw.empty()             ? SampleStatus::NoFrame
-                          : overload              ? SampleStatus::Overload
-                          : !CorrectedHasValue(y) ? SampleStatus::OutOfRange
-                                                  : SampleStatus::Ok;
+    auto statusOf = [](const LivePass& p, bool gap) {
+        return !p.HasReading()       ? SampleStatus::NoFrame
+               : !p.overload.empty() ? SampleStatus::Overload
+               : !p.HasValue()       ? SampleStatus::OutOfRange
+               : gap                 ? SampleStatus::Gap
+                                     : SampleStatus::Ok;
+    };
+    SampleStatus status = statusOf(pass, false);
 
     SeriesHasValue = false;
     for (std::int64_t i = 1; i <= N; ++i) {
@@ -112,23 +112,23 @@ void TessaroForm::Datalogger() {
         // the meter did not send enters the series, its statistics or its copies; the journal
         // marks the sample, and the series' time goes on. A corrected value that is not a
         // finite number is no value either.
-        const bool frame = !raw.empty();
-        const bool value = frame && CorrectedHasValue(y);
+        const bool frame = pass.HasReading();
+        const bool value = pass.HasValue();
         if (value)
-            AppendLoggedLine(LoggedData, stamp, y);
+            AppendLoggedLine(LoggedData, stamp, pass.corrected);
         if (journal) {
-            const std::string unit = frame ? ReadingUnits() : std::string();
             const bool wasOn = journal->On();
-            if (!journal->Append(
-                    {std::chrono::system_clock::now(), stamp, value ? y : "", raw, unit, status}) &&
+            if (!journal->Append({std::chrono::system_clock::now(), stamp,
+                                  value ? pass.corrected : "", pass.reading,
+                                  frame ? pass.units : "", status}) &&
                 wasOn)
                 ReportJournal(*journal);  // the disk is full: it says so once
         }
         if (value) {
-            LoggerDisplayValues(static_cast<int>(i), SampleTime, y);
+            LoggerDisplayValues(static_cast<int>(i), SampleTime, pass);
             if (liveObserver != nullptr)
-                liveObserver->OnSample(
-                    {static_cast<int>(i), SampleTime, y, raw, reader.FrameBytes, overload});
+                liveObserver->OnSample({static_cast<int>(i), SampleTime, pass.corrected,
+                                        pass.reading, !pass.overload.empty(), pass});
         } else {
             view.SetText("lbli", "i =" + NumberText(static_cast<int>(i)));
             view.SetText("lblt", "t/s =" + NumberText(SampleTime));
@@ -138,13 +138,10 @@ void TessaroForm::Datalogger() {
         std::int32_t E = 0;
         std::int32_t roundStart = 0;  // clock reading when this round of the wait began
         do {
-            raw = LiveReading();
+            pass = PassOf(LiveReading());
             if (pump.Ending())
                 return;
-            y = raw;
-            Cook(y);
-            DisplayValue(y);
-            DisplayUnit(raw);
+            ShowPass(pass);
             E = kordel.TIMEREAD();
             if (journal)
                 journal->SyncIfDue();
@@ -161,12 +158,7 @@ void TessaroForm::Datalogger() {
         // A wait far beyond the interval (the window was held: a nested series, a message box)
         // leaves samples out before the next one.
         const bool gap = E >= 2 * dtms && E >= dtms + kGapSlackMs;
-        overload = !raw.empty() && FrameShowsOverload();
-        status = raw.empty()             ? SampleStatus::NoFrame
-                 : overload              ? SampleStatus::Overload
-                 : !CorrectedHasValue(y) ? SampleStatus::OutOfRange
-                 : gap                   ? SampleStatus::Gap
-                                         : SampleStatus::Ok;
+        status = statusOf(pass, gap);
 
         if (LoggerArmed == 0 || DisconnectRequested != 0)
             break;
@@ -186,9 +178,18 @@ void TessaroForm::Datalogger() {
 
 void TessaroForm::LoggerDisplayValues(int i, float t, const std::string& y) {
     const double v = LeadingNumber(y);
+    LoggerDisplay(i, t, y, v, NumFormat::FormatSignificant(v, 4));
+}
+
+void TessaroForm::LoggerDisplayValues(int i, float t, const LivePass& pass) {
+    LoggerDisplay(i, t, pass.corrected, pass.value, pass.display);
+}
+
+void TessaroForm::LoggerDisplay(int i, float t, const std::string& y, double v,
+                                const std::string& shown) {
     view.SetText("lbli", "i =" + NumberText(i));
     view.SetText("lblt", "t/s =" + NumberText(t));
-    DisplayValue(y);
+    view.SetText("lblValue", shown);
     view.SetText("lbly", "y =" + y);
     const double dy = v - PreviousY;
     view.SetText("lbldy", "dy =" + NumFormat::FormatSignificant(dy, 3));

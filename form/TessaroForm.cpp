@@ -2,6 +2,7 @@
 // decodes, corrects and shows one reading after another inside the CONNECT handler.
 #include "form/TessaroForm.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -164,17 +165,48 @@ void TessaroForm::cmdDisconnect_Click() {
     ShowConnection(view, false);
 }
 
-std::string TessaroForm::LiveReading() {
-    std::string r;
+Decoded TessaroForm::LiveReading() {
+    Decoded d;
     if (!livePort.Away() || livePort.Reopen(kordel, pump)) {
-        r = DecodeReading();
-        if (r.empty() && !pump.Ending())
+        DecodeReading();
+        d = decoded_;
+        if (!d.HasFrame() && !pump.Ending())
             livePort.CheckGone(kordel);
+    } else {
+        decoded_ = d;  // no decode: the last one no longer stands
     }
     if (pump.Ending())
         return {};
-    DisplayStatusInfo(r);
-    return r;
+    DisplayStatusInfo(d.text);
+    return d;
+}
+
+LivePass TessaroForm::PassOf(const Decoded& d) const {
+    LivePass p;
+    p.outcome = d.outcome;
+    p.reading = d.text;
+    p.raw = d.value;
+    const double y = Cook(d.value);
+    p.corrected = NumberText(y);
+    if (std::isfinite(y)) {
+        p.value = LeadingNumber(p.corrected);
+        p.display = NumFormat::FormatSignificant(p.value, 4);
+    } else {
+        // No finite value: the display shows what it is (Inf, -Inf, NaN), never a number.
+        p.value = y;
+        p.display = p.corrected.substr(p.corrected.front() == ' ' ? 1 : 0);
+    }
+    p.overload = d.OverloadWord();
+    p.unit = d.unit;
+    p.units = d.units;
+    p.label = d.Label(LabelScript::Unicode);
+    p.frame = d.frame;
+    return p;
+}
+
+void TessaroForm::ShowPass(const LivePass& pass) {
+    view.SetText("lblValue", pass.display);
+    view.SetText("lblUnit", pass.label);
 }
 
 void TessaroForm::MultimeterDisplay() {
@@ -185,18 +217,13 @@ void TessaroForm::MultimeterDisplay() {
         // The reading, with the status set from it. A pass on a port that is not open takes no
         // time of its own; it does not spin, as the frame read waits for window events after
         // every read that failed at once.
-        std::string r = LiveReading();
+        const Decoded decoded = LiveReading();
         if (pump.Ending())
             return;
-        const std::string reading = r;
-        Cook(r);
-        const std::string shown = DisplayValue(r);
-        DisplayUnit(reading);
-        if (liveObserver != nullptr) {
-            const std::string units = ReadingUnits();
-            const std::string overload = reading.empty() ? std::string() : OverloadWord();
-            liveObserver->OnLivePass({reading, r, shown, reader.FrameBytes, units, overload});
-        }
+        const LivePass pass = PassOf(decoded);
+        ShowPass(pass);
+        if (liveObserver != nullptr)
+            liveObserver->OnLivePass(pass);
         if (LoggerArmed == 1) {
             Datalogger();
             if (pump.Ending())

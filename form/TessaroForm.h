@@ -85,11 +85,16 @@ class TessaroForm {
     void mnuAbout_Click();
     void mnuExit_Click();
     void MultimeterDisplay();
-    // The next reading of the live port, with the connection status set from it: the live loop
+    // The next decode of the live port, with the connection status set from it: the live loop
     // and the data logger's waits read through it. When the device went away, the port is
     // closed and every call waits about a second for it (trying to reopen it every half
-    // second) and gives the empty reading until it is back.
-    std::string LiveReading();
+    // second) and gives no frame until it is back.
+    Decoded LiveReading();
+    // A pass's value worked out once from its decode: the reading corrected (Cook), the text
+    // the display shows, the overload word, the unit and the label.
+    LivePass PassOf(const Decoded& decoded) const;
+    // Shows a pass: its display text on lblValue and its label on lblUnit.
+    void ShowPass(const LivePass& pass);
     void DisplayStatusInfo(const std::string& reading);
     // The reading text of the meter connected to (the reader's Decode, kept as LastDecoded).
     // When bytes came but no valid frame, the view's status says so ("no valid frame for meter
@@ -119,6 +124,8 @@ class TessaroForm {
     // display shows as such and the series does not log.
     void CheckCooked();
     void Cook(std::string& text);
+    // The correction of a number: y = a * x + b.
+    double Cook(double x) const;
     // Whether a corrected value text (Cook's) carries a finite value.
     static bool CorrectedHasValue(std::string_view corrected);
     void chkCook_Click();
@@ -130,6 +137,8 @@ class TessaroForm {
     void cmdStop_Click();
     void Datalogger();
     void LoggerDisplayValues(int i, float t, const std::string& y);
+    // The same for a sample logged from a pass, whose value is worked out already.
+    void LoggerDisplayValues(int i, float t, const LivePass& pass);
 
     // Clipboard export and viewer (form/CopyToClipboard.cpp).
     void CopyToClipboard(int mode);
@@ -153,6 +162,9 @@ class TessaroForm {
 
   private:
     void Unload(bool ask);
+    // The DATA INFO captions, the display, MinY, MaxY and PreviousY for the value text y, its
+    // number v and the display's text of it.
+    void LoggerDisplay(int i, float t, const std::string& y, double v, const std::string& shown);
     void ReportJournal(const SeriesJournal& journal);
     void ReportIncompleteJournals();
     // Prepares the reader of Meter for a new open of the port (a fresh frame sync) and returns

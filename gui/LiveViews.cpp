@@ -6,8 +6,7 @@
 #include "gui/ByteMonitorBox.h"
 #include "gui/MainWindow.h"
 #include "gui/graph/GraphWindow.h"
-#include "reader/NumberText.h"
-#include "reader/protocols/Lcd14.h"
+#include "reader/protocols/Reading.h"
 
 namespace tessaro {
 
@@ -43,11 +42,9 @@ const char* SpokenName(Unit unit) {
 
 }  // namespace
 
-QString LiveViews::AxisUnit(const frames::Cells& cells) {
-    const auto lit = protocols::Lcd14::LitSymbols(cells);
-    if (lit.units.empty())
+QString LiveViews::AxisUnit(protocols::Unit unit) {
+    if (unit == Unit::None)
         return {};
-    const Unit unit = lit.units.front();
     const std::string_view symbol = protocols::UnitSymbol(unit);
     QString title = QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
     if (const char* name = SpokenName(unit))
@@ -102,13 +99,10 @@ void LiveViews::OnLivePass(const LivePass& pass) {
         seriesShown_ = false;
         graph_->SetTimeBase(GraphWindow::TimeBase::SinceConnect);
     }
-    if (pass.reading.empty() || !sinceConnect_.isValid())
+    // Neither an overload nor a correction beyond the range of a number has a value to plot.
+    if (!pass.HasValue() || !pass.overload.empty() || !sinceConnect_.isValid())
         return;
-    if (protocols::Lcd14::LitSymbols(pass.cells).overload)
-        return;
-    if (!TessaroForm::CorrectedHasValue(pass.corrected))
-        return;  // a correction beyond the range of a number: no value to plot
-    Plot(static_cast<double>(sinceConnect_.nsecsElapsed()) / 1e9, pass.corrected, pass.cells);
+    Plot(static_cast<double>(sinceConnect_.nsecsElapsed()) / 1e9, pass);
 }
 
 void LiveViews::OnSeriesStart() {
@@ -119,9 +113,9 @@ void LiveViews::OnSeriesStart() {
 
 void LiveViews::OnSample(const LoggedSample& sample) {
     status_.ShowCountsIfDue();
-    if (!inSeries_ || sample.raw.empty() || sample.overload)
+    if (!inSeries_ || !sample.pass.HasValue() || sample.overload)
         return;
-    Plot(sample.t, sample.value, sample.cells);
+    Plot(sample.t, sample.pass);
 }
 
 void LiveViews::OnSeriesEnd() {
@@ -130,11 +124,12 @@ void LiveViews::OnSeriesEnd() {
     status_.ShowCounts();
 }
 
-void LiveViews::Plot(double t, const std::string& value, const frames::Cells& cells) {
-    const QString unit = AxisUnit(cells);
-    if (unit != unit_)
-        graph_->SetUnit(unit_ = unit);
-    graph_->AddReading(t, LeadingNumber(value));
+void LiveViews::Plot(double t, const LivePass& pass) {
+    if (pass.unit != plotted_) {
+        plotted_ = pass.unit;
+        graph_->SetUnit(AxisUnit(pass.unit));
+    }
+    graph_->AddReading(t, pass.value);
 }
 
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 // them are not samples). It goes back to the time since CONNECT with the first live pass after
 // the series, so the series stays in view while its closing question is open. Passes without
 // a reading and overload displays (whose reading is 0 but no value) are not plotted. The value
-// axis is titled by the frame's base unit ("V (volt)").
+// axis is titled by the base unit the meter's display lights ("V (volt)"), for every meter.
 //
 // Feeding the graph only stores the reading (GraphWindow::AddReading): the loop never waits for
 // painting, which the graph does from its own timer, dropping redraws when they are slow.
@@ -43,13 +43,13 @@ class LiveViews : public LiveObserver {
     void OnSample(const LoggedSample& sample) override;
     void OnSeriesEnd() override;
 
-    // The value axis title for the base unit the frame lights: "V (volt)", "Ω (ohm)",
-    // "A (ampere)", "F (farad)", "Hz (hertz)", "%", "°C (degree Celsius)", ...; empty when it
-    // lights none.
-    static QString AxisUnit(const frames::Cells& cells);
+    // The value axis title for the base unit the display lights: "V (volt)", "Ω (ohm)",
+    // "A (ampere)", "F (farad)", "Hz (hertz)", "%", "°C (degree Celsius)", ...; empty for
+    // none.
+    static QString AxisUnit(protocols::Unit unit);
 
   private:
-    void Plot(double t, const std::string& value, const frames::Cells& cells);
+    void Plot(double t, const LivePass& pass);
 
     frmTessaro& window_;
     ByteMonitorBox& byteMonitor_;
@@ -57,7 +57,8 @@ class LiveViews : public LiveObserver {
     GraphWindow* graph_;
     StatusFields status_;
     QElapsedTimer sinceConnect_;
-    QString unit_;  // the value axis title last set
+    // The unit the value axis was last titled for; none at first, as the axis is untitled.
+    protocols::Unit plotted_ = protocols::Unit::None;
     bool inSeries_ = false;
     bool seriesShown_ = false;  // the graph holds a series that ended; live passes replace it
 };

@@ -169,6 +169,10 @@ void PortsDialog::Refresh() {
                       " is set for this program and comes before "
                       "ports.conf until it ends.");
     }
+    // What of ports.conf could not be read: the mapping above is without it.
+    const auto read = kordel::portmap::ReadPortsConfFile(confFile_);
+    if (!read.problem.empty())
+        text += Q(" " + read.problem + ".");
     note->setText(text);
 }
 

@@ -31,6 +31,7 @@ bool readProgram(const char* path, std::vector<unsigned char>& program) {
 // Per program byte: one answer read and ignored, then 1 and the byte. A silent box slows the
 // download to one byte per read time-out but does not stop it.
 std::int32_t download(const std::vector<unsigned char>& program) {
+    const BoxCall call;
     SYSTEMRESET();
     if (HARD == kOrvat) {
         SENDE(96);
@@ -70,6 +71,7 @@ std::int32_t KORDEL_CALL PROLADEN(const char* path) {
 }
 
 std::int32_t KORDEL_CALL PROSTART() {
+    const BoxCall call;
     if (HARD == kOrvat) {
         SENDE(97);
         SENDE(129);

@@ -204,12 +204,14 @@ TEST_F(LiveLoop, ClosingTheWindowDuringTheLoopStopsAllWorkAtOnce) {
 // What each pass hands its observer, recorded with what the window showed at that moment.
 struct PassLog : LiveObserver {
     FakeWorld& w;
-    std::vector<std::string> passes;  // reading | corrected | display | lblValue | unit
+    // reading | corrected | display | lblValue | the unit of the last frame read
+    std::vector<std::string> passes;
     std::function<void()> afterPass;
     explicit PassLog(FakeWorld& world) : w(world) { w.form.liveObserver = this; }
     void OnLivePass(const LivePass& pass) override {
         passes.push_back(pass.reading + "|" + pass.corrected + "|" + pass.display + "|" +
-                         w.view.Text("lblValue") + "|" + frames::UnitText(pass.cells));
+                         w.view.Text("lblValue") + "|" +
+                         frames::UnitText(w.form.reader.FrameBytes));
         if (afterPass)
             afterPass();
     }

@@ -18,6 +18,7 @@
 #include "gui/graph/GraphView.h"
 #include "gui/graph/GraphWindow.h"
 #include "gui/graph/TraceItem.h"
+#include "reader/protocols/Registry.h"
 #include "tests/form/LoggerWorld.h"
 
 namespace tessaro {
@@ -198,6 +199,51 @@ class LiveViewsTest : public QObject {
         });
         app.window.cmdConnect->click();
         QCOMPARE(graph.GetTimeBase(), GraphWindow::TimeBase::SinceConnect);
+    }
+
+    // Another meter than today's: the status bar counts its frames, the graph takes its unit,
+    // leaves its overload out, and the label under the display is its reading's.
+    void theStatusBarAndTheGraphFollowAnotherMeter() {
+        using protocols::MakeReading;
+        using protocols::ReadingState;
+        using protocols::Unit;
+        auto fs9922 = protocols::MakeProtocol("fs9922");
+        const auto warm = fs9922->Encode(
+            MakeReading(ReadingState::Value, "0025", Unit::Celsius, protocols::Prefix::None, {}));
+        const auto open = fs9922->Encode(
+            MakeReading(ReadingState::Overload, "OL", Unit::Celsius, protocols::Prefix::None, {}));
+        testing::FakeKordel kordel;
+        kordel.Feed({-1});  // a quiet line before the first frame
+        kordel.FeedRange(warm);
+        kordel.FeedRange(open);
+        kordel.FeedRange(std::vector<std::uint8_t>(warm.begin(), warm.begin() + 5));  // cut off
+        kordel.FeedRange(warm);  // lost while out of step: up to its end the line is resynced
+        kordel.FeedRange(warm);
+        TessaroApp app(kordel, nullptr);
+        app.Start();
+        QVERIFY(app.form.SetMeter("fs9922"));
+        GraphWindow& graph = app.live.Graph();
+        StatusFields& status = app.live.Status();
+        QString label;
+        Watch done([&] {
+            if (app.form.reader.GoodFrames < 3)
+                return false;
+            label = app.window.lblUnit->text();
+            app.window.cmdDisconnect->click();
+            return true;
+        });
+        app.window.cmdConnect->click();
+
+        QCOMPARE(app.form.reader.GoodFrames, 3);
+        QCOMPARE(app.form.reader.BadFrames, 1);
+        QTRY_COMPARE(status.FramesText(), QString("Frames: 3"));
+        QCOMPARE(status.BadFramesText(), QString("Bad frames: 1"));
+        QCOMPARE(label, QString::fromUtf8("\u00B0C"));
+        const plot::PointStore& points = graph.Points();
+        QCOMPARE(points.size(), std::size_t{2});  // the overload is no value
+        QCOMPARE(points[0].y, 25.0);
+        QCOMPARE(points[1].y, 25.0);
+        QCOMPARE(AxisTitle(graph, Qt::Vertical), QString::fromUtf8("\u00B0C (degree Celsius)"));
     }
 
     void theStatusBarShowsTheDeviceAndTheFrameCountsBesideItsMessages() {

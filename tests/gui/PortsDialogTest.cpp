@@ -142,6 +142,21 @@ class PortsDialogTest : public QObject {
                  qPrintable(dialog.note->text()));
     }
 
+    // A line of ports.conf that cannot be read is named with the mapping, once.
+    void aLineThatCannotBeReadIsNamed() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string conf = dir.filePath("ports.conf").toStdString();
+        { std::ofstream(conf) << "COM1=/dev/ttyUSB0\nCOM2 /dev/ttyACM0\n"; }
+        PortsDialog dialog(
+            nullptr, [] { return std::vector<ports::SerialPort>{}; }, conf);
+        const QString expected = QString::fromStdString(
+            conf + ", line 2 cannot be read (not COMn=/path): 'COM2 /dev/ttyACM0'.");
+        QVERIFY2(dialog.note->text().count(expected) == 1, qPrintable(dialog.note->text()));
+        dialog.refreshButton->click();
+        QVERIFY2(dialog.note->text().count(expected) == 1, qPrintable(dialog.note->text()));
+    }
+
     void theOptionsMenuOpensOneDialog() {
         frmTessaro window;
         window.mnuPorts->trigger();

@@ -30,6 +30,9 @@ int RunPorts(int argc, char** argv) {
     };
     if (auto status = cli::Parse(command, argc, argv))
         return *status;
+    // What of ports.conf could not be read, once, before the mapping it leaves out.
+    if (const auto read = kordel::portmap::ReadPortsConfFile(conf); !read.problem.empty())
+        std::fprintf(stderr, "tessaro-cli ports: %s\n", read.problem.c_str());
     const auto ports = ports::ListSerialPorts();
     for (const auto& port : ports) {
         std::printf("%s\n", ports::DescribePort(port).c_str());
