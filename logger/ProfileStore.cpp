@@ -228,6 +228,7 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
     return -1;
 }
 
+// False when the file cannot be written; errno then says why.
 bool WriteAtomically(const std::string& path, const std::string& content) {
     std::string tmp;
     int fd = CreateTemporary(path, tmp);
@@ -242,27 +243,33 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
     std::size_t done = 0;
-    while (ok && done < content.size()) {
+    while (failure == 0 && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = false;
+            failure = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
     // Renamed while still open and locked, so that it is never taken for a stale one.
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (failure == 0 && std::rename(tmp.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0)
         ::unlink(tmp.c_str());
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        FlushFolder(path);
-    return ok;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        errno = failure;
+        return false;
+    }
+    FlushFolder(path);
+    return true;
 }
 
 }  // namespace

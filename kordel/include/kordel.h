@@ -14,8 +14,30 @@
  *    error state is a text, the reason for the last failed open or for a port whose device went
  *    away (KORDEL_LastErrorText); no result depends on it. A NULL string or buffer is a failure:
  *    the function's failure result, nothing written.
- *  - State is process-wide and unguarded: call the library from one thread at a time. Every
- *    call blocks its caller for the transfer or wait it describes, and no longer.
+ *  - Every call blocks its caller for the transfer or wait it describes, and no longer.
+ *
+ * Threads. Any thread may call any function, and several threads may call at once:
+ *  - Each port (the single port and each slot) is guarded on its own. Calls on different ports
+ *    never wait for each other: a read waiting out a 1 s time-out on slot 1 holds neither slot
+ *    2 nor the single port. Calls on the same port run one after the other, each whole: a
+ *    call waits while another thread's call on that port transfers or waits.
+ *  - Closing or opening a port (CLOSECOM, OPENCOM, IX_CLOSECOM, IX_OPENCOM, and the box calls
+ *    that open or close the single port) while another thread reads or writes it ends that
+ *    transfer at once, as a time-out (READBYTE -1, STRREAD "Fehler", READSTRING and SENDSTRING
+ *    the count so far), then closes; the close does not wait out the transfer's time-out.
+ *  - Ports are never confused: each port's handle is kept and used under that port's guard,
+ *    so a transfer never reaches another port's device, also where the system gives a closed
+ *    descriptor's number to a later open. On Linux the handles that IX_OPENCOM and GETCOM
+ *    return are numbers of the library's own, not descriptors, and none is given twice while
+ *    the process runs.
+ *  - The stopwatch (TIMEINIT, TIMEREAD, TIME) is one value for the whole process: a TIMEINIT on
+ *    any thread restarts it for all. DELAY holds only its caller.
+ *  - Each box call holds the single port for its whole command sequence, so its bytes and
+ *    answers are not mixed with another thread's transfers on the single port; HARD is one
+ *    value for the process. The keyboard calls take one lock of their own.
+ *  - The reason text of KORDEL_LastErrorText is kept per thread, as errno is.
+ *  - Values that a port keeps (its time-out T, its fixed length) are the port's, for every
+ *    thread: a TIMEOUT on one thread sets the single port's T for all.
  *
  * Ports. A settings string such as "COM1:2400,N,8,1" names the device in characters 1 to 4
  * (COM1 to COM9), skips character 5, and gives the mode text from character 6 on: rate, parity
@@ -224,7 +246,8 @@ KORDEL_API int32_t KORDEL_CALL IX_RI(int32_t index);
  *   device gone        there but not answering at open, or gone while open (reads give -1)
  *   mode text not accepted, configuration refused, time-outs refused (the port stays open)
  * then what to do about it. Every open sets it (the empty text when it succeeds); a read or
- * write that finds the port's device gone sets it again; closing leaves it. */
+ * write that finds the port's device gone sets it again; closing leaves it. Each thread has its
+ * own text: it tells the reason of that thread's own last open, read or write. */
 
 /* Copies the reason text into buffer, at most size - 1 bytes and a terminator (cut short when
  * the buffer is smaller); with NULL or size <= 0 nothing is written. Returns the length of the
@@ -255,7 +278,8 @@ KORDEL_API double KORDEL_CALL TIME(void);
  * Every box call dispatches on HARD at the moment it is made. Every close of the single port
  * (CLOSECOM, OPENCOM, an INIT call, FINDHARD, library unload) resets HARD to 0. Box commands are
  * single bytes, each followed by a 2 ms busy wait; every answer is one byte and waits at most
- * the port's read time-out (TIMEOUT, 100 ms by default). No call is meant for two threads. */
+ * the port's read time-out (TIMEOUT, 100 ms by default). A box call holds the single port for
+ * its whole sequence: other threads' calls on the single port wait until it ends. */
 
 /* Sets HARD to type (any value; other values than the seven codes take each call's fallback
  * branch). Sends nothing, does not touch the port. Returns the previous HARD. */
@@ -402,7 +426,8 @@ KORDEL_API int32_t KORDEL_CALL DATENMENGE(const unsigned char* header);
 /* Streams the program file to the box after a SYSTEMRESET: per byte, one answer read and
  * ignored, 1, the byte (at least 4 ms per byte, up to one read time-out more with a silent box).
  * Result: the number of program bytes sent (non-negative); -1 when the file cannot be opened
- * or read (nothing sent). */
+ * or read, or is longer than the largest program a box takes, 65536 bytes (its memory has 16-bit
+ * addresses): nothing is sent then, and an endless file (/dev/zero) is read no further. */
 KORDEL_API int32_t KORDEL_CALL PROLADEN(const char* path);
 
 /* Starts the downloaded program (Orvat, Palind). Result: that of the last byte sent (the Palind:

@@ -48,6 +48,7 @@ extern "C" {
 
 std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
                                   std::int32_t interval) {
+    const BoxCall call;
     std::int32_t channelByte[4];
     std::int32_t active = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -97,6 +98,7 @@ std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
 
 // Modes 1 to 6 on the Orvat: 115 to 120; modes 1 to 4 take the trigger value as well.
 void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
+    const BoxCall call;
     if (HARD != kOrvat || mode < 1 || mode > 6) {
         return;
     }
@@ -107,6 +109,7 @@ void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
 }
 
 std::int32_t KORDEL_CALL BLOCKSTART() {
+    const BoxCall call;
     if (HARD == kOrvat) {
         SENDE(113);
     } else if (HARD == kPalind) {
@@ -120,6 +123,7 @@ std::int32_t KORDEL_CALL BLOCKSTART() {
 }
 
 std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
+    const BoxCall call;
     if (header == nullptr || !controllerBoxSelected()) {
         return -1;
     }
@@ -131,6 +135,7 @@ std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
 }
 
 std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
+    const BoxCall call;
     if (buffer == nullptr || !controllerBoxSelected()) {
         return -1;
     }

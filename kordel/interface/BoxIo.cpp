@@ -150,18 +150,22 @@ std::int32_t AAUS(std::int32_t channel, std::int32_t value) {
 extern "C" {
 
 std::int32_t KORDEL_CALL DOUT(std::int32_t value) {
+    const kordel::box::BoxCall call;
     return kordel::box::DEZAUS(value);
 }
 
 std::int32_t KORDEL_CALL DIN() {
+    const kordel::box::BoxCall call;
     return kordel::box::DEZEIN();
 }
 
 std::int32_t KORDEL_CALL AIN(std::int32_t channel) {
+    const kordel::box::BoxCall call;
     return kordel::box::AEIN(channel);
 }
 
 std::int32_t KORDEL_CALL AOUT(std::int32_t channel, std::int32_t value) {
+    const kordel::box::BoxCall call;
     return kordel::box::AAUS(channel, value);
 }
 

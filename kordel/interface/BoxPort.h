@@ -4,14 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "kordel/include/kordel.h"
 #include "kordel/platform/Backend.h"
 #include "kordel/serial/Mes.h"
+#include "kordel/serial/Port.h"
 #include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 
 namespace kordel::box {
+
+// Holds the single port for the whole of a box call: its command bytes go out and its answers
+// come back with no transfer of another thread on the single port in between. Every box call
+// that uses the port starts with one; a box call that another one makes takes it again.
+class BoxCall {
+  public:
+    BoxCall() : hold_(Port::Single().Hold()) {}
+
+  private:
+    std::unique_lock<std::recursive_mutex> hold_;
+};
 
 // Hardware type codes held in HARD.
 enum : std::int32_t {

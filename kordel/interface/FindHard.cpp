@@ -149,5 +149,6 @@ std::int32_t search(bool show) {
 }  // namespace
 
 extern "C" int32_t KORDEL_CALL FINDHARD(int32_t show) {
+    const BoxCall call;
     return Guarded<std::int32_t>(0, [&] { return search(show != 0); });
 }

@@ -34,9 +34,7 @@ std::int32_t initBox(const char* settings, std::int32_t port, std::int32_t code)
 extern "C" {
 
 int32_t KORDEL_CALL SETHARD(int32_t type) {
-    const std::int32_t previous = HARD;
-    HARD = type;
-    return previous;
+    return HARD.exchange(type);
 }
 
 int32_t KORDEL_CALL GETHARD(void) {
@@ -45,26 +43,31 @@ int32_t KORDEL_CALL GETHARD(void) {
 
 // The handle as an integer; the backends hand out handles that fit in 32 bits.
 int32_t KORDEL_CALL GETCOM(void) {
-    return static_cast<std::int32_t>(COM);
+    return static_cast<std::int32_t>(Port::Single().Handle());
 }
 
 int32_t KORDEL_CALL INIT(int32_t port) {
+    const BoxCall call;
     return initBox("COM2:19200,N,8,2", port, kWobrel);
 }
 
 int32_t KORDEL_CALL INITORVAT(int32_t port) {
+    const BoxCall call;
     return initBox("COM2:19200,N,8,2", port, kOrvat);
 }
 
 int32_t KORDEL_CALL INITDELLOMAT(int32_t port) {
+    const BoxCall call;
     return initBox("COM2:19200,N,8,2", port, kDellomat);
 }
 
 int32_t KORDEL_CALL INITQUIBRA(int32_t port) {
+    const BoxCall call;
     return initBox("COM2:19200,N,8,2", port, kQuibra);
 }
 
 int32_t KORDEL_CALL INITTRELVO(int32_t port) {
+    const BoxCall call;
     return initBox("COM2:9600,N,8,2", port, kTrelvo);
 }
 
@@ -72,6 +75,7 @@ int32_t KORDEL_CALL INITTRELVO(int32_t port) {
 // only 1..9 name a real port, and any other number fails at the open, which has closed the
 // port first.
 int32_t KORDEL_CALL INITPALIND(int32_t port) {
+    const BoxCall call;
     char text[] = "COM1:9600,N,8,2";
     text[3] = static_cast<char>(static_cast<unsigned char>(48 + port));
     return Guarded<std::int32_t>(0, [&] {

@@ -1,5 +1,8 @@
 #include "kordel/interface/Keyboard.h"
 
+#include <mutex>
+#include <new>
+
 #include "kordel.h"
 #include "kordel/platform/Backend.h"
 #include "kordel/serial/ExportGuard.h"
@@ -8,7 +11,18 @@ namespace kordel {
 
 namespace {
 
-// Low 16 bits of the tick count at the last dispatch; shared by all threads, unlocked.
+// One lock for the keyboard calls: the time of the last dispatch is shared by all threads, and
+// so is the key-state table where the platform keeps one per process (POSIX). Recursive, since
+// a message that a dispatch hands to a window procedure may call the library again.
+// Built in place and never destroyed: the entry's clean-up at unload runs KBHIT after the
+// library's static objects may have gone.
+std::recursive_mutex& KeyboardLock() {
+    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+    static std::recursive_mutex* lock = new (storage) std::recursive_mutex();
+    return *lock;
+}
+
+// Low 16 bits of the tick count at the last dispatch.
 std::uint16_t lastDispatch = 0;
 
 constexpr std::uint16_t kDispatchInterval = 10;  // ms
@@ -53,6 +67,7 @@ bool IsExemptKey(int code) {
 }
 
 std::int32_t MSGPUMP() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
     const auto since = static_cast<std::uint16_t>(Tick16() - lastDispatch);
     if (since < kDispatchInterval) {
         return 0;
@@ -65,22 +80,31 @@ std::int32_t MSGPUMP() {
 }
 
 std::int32_t KbHit() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
     const bool hit = ClearKeys();
     MSGPUMP();
     return hit ? -1 : 0;
 }
 
 std::int32_t KbReset() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
     ClearKeys();
     return 0;
 }
 
 std::uint16_t LastDispatchForTests() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
     return lastDispatch;
 }
 
 void ResetKeyboardForTests() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
     lastDispatch = 0;
+}
+
+void WatchKeyboard() {
+    const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
+    platform::Current().WatchKeyboard();
 }
 
 }  // namespace kordel
@@ -89,21 +113,21 @@ extern "C" {
 
 KORDEL_API std::int32_t KORDEL_CALL KBRESET(void) {
     return kordel::Guarded(0, [] {
-        kordel::platform::Current().WatchKeyboard();
+        kordel::WatchKeyboard();
         return kordel::KbReset();
     });
 }
 
 KORDEL_API std::int32_t KORDEL_CALL KBHIT(void) {
     return kordel::Guarded(0, [] {
-        kordel::platform::Current().WatchKeyboard();
+        kordel::WatchKeyboard();
         return kordel::KbHit();
     });
 }
 
 KORDEL_API std::int32_t KORDEL_CALL TASTE(void) {
     return kordel::Guarded(1, [] {
-        kordel::platform::Current().WatchKeyboard();
+        kordel::WatchKeyboard();
         while (kordel::KbHit() == 0) {
         }
         return 1;

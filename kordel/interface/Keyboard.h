@@ -1,5 +1,6 @@
 // Keyboard polling on the calling thread's key-state table, and the throttled dispatch of its
 // pending window messages. KBHIT, KBRESET and TASTE are exported (kordel.h); MSGPUMP is internal.
+// Every call here takes the one keyboard lock; TASTE takes it anew for each look.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ std::int32_t MSGPUMP();
 // clean-up runs KbHit.
 std::int32_t KbHit();
 std::int32_t KbReset();
+
+// The backend's keyboard set-up that the exports run first (Backend::WatchKeyboard).
+void WatchKeyboard();
 
 // The time of the last dispatch, for tests.
 std::uint16_t LastDispatchForTests();

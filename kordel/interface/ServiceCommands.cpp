@@ -29,6 +29,7 @@ extern "C" {
 
 // Ten passes of 0 and 14 ms each (2 ms after the byte, then 2 and 10 ms), then both purges.
 std::int32_t KORDEL_CALL SYSTEMRESET() {
+    const BoxCall call;
     for (int i = 0; i < 10; ++i) {
         SENDE(0);
         DELAY(2);
@@ -42,6 +43,7 @@ std::int32_t KORDEL_CALL SYSTEMRESET() {
 // raw * 32250 / 119850 is raw * 215 / 799, which no raw value from 1 to 255 divides evenly, so
 // the truncation matches the real-valued formula exactly.
 std::int32_t KORDEL_CALL UBAT() {
+    const BoxCall call;
     SYSTEMRESET();
     SENDE(7);
     SENDE(4);
@@ -53,21 +55,25 @@ std::int32_t KORDEL_CALL UBAT() {
 }
 
 std::int32_t KORDEL_CALL TASTER() {
+    const BoxCall call;
     SENDE(13);
     return EMPFANG() == 0 ? 1 : 0;
 }
 
 std::int32_t KORDEL_CALL STAUS(std::int32_t value) {
+    const BoxCall call;
     SENDE(14);
     return SENDE(value < 0 ? 0 : value);
 }
 
 std::int32_t KORDEL_CALL STEIN() {
+    const BoxCall call;
     SENDE(15);
     return EMPFANG() == 0 ? 0 : 1;
 }
 
 std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
+    const BoxCall call;
     if (!controllerBoxSelected()) {
         return -1;
     }
@@ -77,6 +83,7 @@ std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
 }
 
 std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
+    const BoxCall call;
     if (!controllerBoxSelected()) {
         return -1;
     }
@@ -86,6 +93,7 @@ std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
 }
 
 std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
+    const BoxCall call;
     if (!controllerBoxSelected()) {
         return -1;
     }
@@ -94,6 +102,7 @@ std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
 }
 
 std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
+    const BoxCall call;
     if (!controllerBoxSelected()) {
         return -1;
     }

@@ -1,11 +1,13 @@
 #include "kordel/platform/Backend.h"
 
+#include <atomic>
+
 #include "kordel/platform/ModeText.h"
 
 namespace kordel::platform {
 
 namespace {
-Backend* selected = nullptr;
+std::atomic<Backend*> selected{nullptr};
 }
 
 bool Backend::BuildCommDcb(const char* mode, Dcb& dcb) {
@@ -26,16 +28,15 @@ bool Backend::TransmitCommChar(Handle h, std::uint8_t byte) {
 }
 
 Backend& Current() {
-    return selected != nullptr ? *selected : Native();
+    Backend* backend = selected.load();
+    return backend != nullptr ? *backend : Native();
 }
 
 void Select(Backend* backend) {
     selected = backend;
 }
 
-ScopedBackend::ScopedBackend(Backend& backend) : previous_(selected) {
-    selected = &backend;
-}
+ScopedBackend::ScopedBackend(Backend& backend) : previous_(selected.exchange(&backend)) {}
 
 ScopedBackend::~ScopedBackend() {
     selected = previous_;

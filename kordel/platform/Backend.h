@@ -4,6 +4,11 @@
 //
 // Every operation keeps the result convention of its Win32 namesake: true for success, false
 // for failure; a failing call changes nothing the caller can see except what is documented.
+//
+// Threads: the native backends may be called from any thread, and calls on different handles
+// never wait for each other. The serial code runs the calls on one handle one at a time, except
+// AbortTransfers, which comes from another thread while a transfer waits. The fake backend is
+// for one thread.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +29,14 @@ class Backend {
     // then the reason is in ErrorText() (ErrorText.h). A backend that finds a device gone under
     // an open handle also says so there.
     virtual Handle OpenDevice(const char* name) = 0;
-    // Closes a handle that OpenDevice gave; false (and nothing done) for any other value.
+    // Closes a handle that OpenDevice gave; false (and nothing done) for any other value. A
+    // handle's value is not handed out again while the process may still hold it.
     virtual bool CloseHandle(Handle h) = 0;
+    // Ends the transfer that another thread runs on h now, as a time-out with what came so far,
+    // and makes every later one on h end so at once, until h is closed (CancelIoEx). Called
+    // right before h is closed, so that the close need not wait for the transfer's time-out.
+    // The default does nothing (the transfer then runs to its time-out).
+    virtual void AbortTransfers(Handle) {}
     // Clears a pending line-error state.
     virtual bool ClearCommError(Handle h) = 0;
     virtual bool GetCommState(Handle h, Dcb& dcb) = 0;

@@ -5,8 +5,8 @@
 namespace kordel::platform {
 
 namespace {
-char text_[kErrorTextSize] = {};
-std::size_t length_ = 0;
+thread_local char text_[kErrorTextSize] = {};
+thread_local std::size_t length_ = 0;
 }  // namespace
 
 void SetErrorText(std::string_view text) {

@@ -26,7 +26,7 @@ int32_t OnSlot(int32_t index, int32_t badIndex, int32_t failure, Body&& body) no
         return badIndex;
     }
     return kordel::Guarded<int32_t>(failure, [&] {
-        Port port = Port::Slot(index);
+        Port& port = Port::Slot(index);
         return body(port);
     });
 }

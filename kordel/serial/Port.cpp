@@ -1,6 +1,7 @@
 #include "kordel/serial/Port.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "kordel.h"
@@ -13,25 +14,79 @@ namespace kordel {
 using platform::Current;
 
 namespace {
+
 constexpr char kTimeoutText[] = "Fehler";
+
+// The single port and the slots, built on first use and never destroyed: the entry's clean-up
+// at unload still closes them after the library's static objects may have gone.
+struct Ports {
+    Port single{kSinglePortRules};
+    Port slots[kSlotCount] = {Port{kIndexedPortRules}, Port{kIndexedPortRules},
+                              Port{kIndexedPortRules}, Port{kIndexedPortRules},
+                              Port{kIndexedPortRules}, Port{kIndexedPortRules},
+                              Port{kIndexedPortRules}, Port{kIndexedPortRules}};
+};
+
+Ports& AllPorts() {
+    alignas(Ports) static unsigned char storage[sizeof(Ports)];
+    static Ports* ports = new (storage) Ports();
+    return *ports;
 }
 
-Port Port::Single() {
-    return Port(kSinglePortRules, COM, READTIME, READLENGTH);
+}  // namespace
+
+Port& Port::Single() {
+    return AllPorts().single;
 }
 
-Port Port::Slot(int index) {
-    return Port(kIndexedPortRules, DMCOM[index], DMOUT[index], DMLEN[index]);
+Port& Port::Slot(int index) {
+    return AllPorts().slots[index];
 }
 
-void Port::Close() {
+platform::Handle Port::Handle() const {
+    const std::lock_guard<std::mutex> lock(handleMutex_);
+    return handle_;
+}
+
+std::int32_t Port::Timeout() const {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
+    return timeout_;
+}
+
+std::int32_t Port::Length() const {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
+    return length_;
+}
+
+void Port::SetHandle(platform::Handle h) {
+    const std::lock_guard<std::mutex> lock(handleMutex_);
+    handle_ = h;
+}
+
+void Port::AbortTransfers() {
+    // Under the handle lock, so that the handle cannot be closed (and its value handed out
+    // again) while the backend is told about it.
+    const std::lock_guard<std::mutex> lock(handleMutex_);
     if (handle_ != platform::kNoHandle) {
-        Current().CloseHandle(handle_);
+        Current().AbortTransfers(handle_);
     }
-    handle_ = platform::kNoHandle;
+}
+
+void Port::CloseHeld() {
+    const platform::Handle h = handle_;
+    SetHandle(platform::kNoHandle);
+    if (h != platform::kNoHandle) {
+        Current().CloseHandle(h);
+    }
     if (rules_.closeResetsHard) {
         HARD = 0;
     }
+}
+
+void Port::Close() {
+    AbortTransfers();
+    const std::lock_guard<std::recursive_mutex> lock(call_);
+    CloseHeld();
 }
 
 void Port::CloseAsCaller() {
@@ -39,6 +94,13 @@ void Port::CloseAsCaller() {
         DELAY(rules_.closeDelayMs);
     }
     Close();
+}
+
+void Port::ResetForTests() {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
+    SetHandle(platform::kNoHandle);
+    timeout_ = kTimeoutAtLoad;
+    length_ = kLengthAtLoad;
 }
 
 bool Port::ConfigureLine(const char* name, const char* mode) {
@@ -80,7 +142,9 @@ void Port::RtsOffDtrOn() {
 }
 
 std::int32_t Port::Open(const char* settings) {
-    Close();
+    AbortTransfers();
+    const std::lock_guard<std::recursive_mutex> lock(call_);
+    CloseHeld();
     platform::ClearErrorText();
     // Characters 1 to 4 name the device, 5 is skipped, the mode text follows. A shorter text
     // is refused here rather than read past its end.
@@ -93,13 +157,12 @@ std::int32_t Port::Open(const char* settings) {
     name[4] = '\0';
     const platform::Handle h = Current().OpenDevice(name);
     if (h == platform::kInvalidHandle || h == platform::kNoHandle) {
-        handle_ = platform::kNoHandle;
         if (platform::ErrorText().empty()) {
             platform::SetErrorText(std::string(name) + ": cannot be opened");
         }
         return 0;
     }
-    handle_ = h;
+    SetHandle(h);
     if (!ConfigureLine(name, settings + 5)) {
         return 0;  // the device stays open until the next open or close
     }
@@ -127,6 +190,7 @@ std::string NoSettingsText(const char* settings) {
 }
 
 std::int32_t Port::SendByte(std::int32_t value) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     if (!IsOpen() && !rules_.sendWithoutPortWaits) {
         return 0;
     }
@@ -138,6 +202,7 @@ std::int32_t Port::SendByte(std::int32_t value) {
 }
 
 std::int32_t Port::ReadByte() {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     if (!IsOpen()) {
         return rules_.readByteWithoutPort;
     }
@@ -150,12 +215,14 @@ std::int32_t Port::ReadByte() {
 }
 
 std::int32_t Port::SendString(const char* text) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     std::uint32_t count = 0;
     Current().WriteFile(handle_, text, static_cast<std::uint32_t>(std::strlen(text)), count);
     return static_cast<std::int32_t>(count);
 }
 
 std::int32_t Port::ReadString(char* buffer) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     const auto n = static_cast<std::uint32_t>(std::strlen(buffer));
     if (n == 0) {
         return 0;
@@ -166,6 +233,7 @@ std::int32_t Port::ReadString(char* buffer) {
 }
 
 std::int32_t Port::SetTimeout(TimeoutModel model, std::int32_t t) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     const std::int32_t previous = timeout_;
     if (!Current().SetCommTimeouts(handle_, MakeTimeouts(model, t))) {
         return -1;
@@ -175,12 +243,14 @@ std::int32_t Port::SetTimeout(TimeoutModel model, std::int32_t t) {
 }
 
 std::int32_t Port::SetLength(std::int32_t n) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     const std::int32_t previous = length_;
     length_ = n;
     return previous;
 }
 
 void Port::FixedRead(char* buffer) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     if (rules_.fixedReadSkipsEmptyText && buffer[0] == '\0') {
         return;
     }
@@ -202,10 +272,12 @@ void Port::FixedRead(char* buffer) {
 }
 
 std::int32_t Port::Purge(std::uint32_t flags) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     return Current().PurgeComm(handle_, flags) ? 1 : 0;
 }
 
 std::int32_t Port::ModemStatus(std::uint32_t bit) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     std::uint32_t status = 0;
     if (!Current().GetCommModemStatus(handle_, status)) {
         return 0;
@@ -214,10 +286,12 @@ std::int32_t Port::ModemStatus(std::uint32_t bit) {
 }
 
 std::int32_t Port::Escape(std::uint32_t on, std::uint32_t off, std::int32_t value) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     return Current().EscapeCommFunction(handle_, value != 0 ? on : off) ? 1 : 0;
 }
 
 std::int32_t Port::Break(std::int32_t on) {
+    const std::lock_guard<std::recursive_mutex> lock(call_);
     platform::Backend& backend = Current();
     return (on != 0 ? backend.SetCommBreak(handle_) : backend.ClearCommBreak(handle_)) ? 1 : 0;
 }

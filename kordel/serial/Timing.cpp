@@ -1,5 +1,6 @@
 // The millisecond busy wait and the stopwatch, on the platform's 32-bit millisecond counter.
-// Differences are taken modulo 2^32 (unsigned arithmetic), so they hold across the wrap.
+// Differences are taken modulo 2^32 (unsigned arithmetic), so they hold across the wrap. T0 is
+// one atomic value: a TIMEINIT on any thread restarts the stopwatch for every thread.
 #include "kordel.h"
 #include "kordel/platform/Backend.h"
 #include "kordel/serial/State.h"
@@ -18,8 +19,9 @@ int32_t KORDEL_CALL TIMEREAD(void) {
 }
 
 int32_t KORDEL_CALL TIMEINIT(void) {
-    kordel::T0 = Current().TimeGetTime();
-    return static_cast<int32_t>(kordel::T0);
+    const uint32_t start = Current().TimeGetTime();
+    kordel::T0 = start;
+    return static_cast<int32_t>(start);
 }
 
 double KORDEL_CALL TIME(void) {

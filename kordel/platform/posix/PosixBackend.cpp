@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -110,12 +111,6 @@ std::uint64_t MonotonicNs() {
            static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-void SleepMs(std::uint32_t ms) {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
-
 // Owns a file descriptor until released; closes it on every early return.
 class UniqueFd {
   public:
@@ -171,9 +166,28 @@ int PollTimeout(const ReadWait& wait) {
 
 }  // namespace
 
-PosixBackend::Port* PosixBackend::Find(Handle h) {
+PosixBackend::Port::Port(int fd_, int wake_, const Dcb& dcb_, std::string label_)
+    : fd(fd_), wake(wake_), label(std::move(label_)), dcb(dcb_), timeouts(kTimeoutsAtOpen) {}
+
+PosixBackend::Port::~Port() {
+    ::close(fd);
+    ::close(wake);
+}
+
+PosixBackend::PortRef PosixBackend::Find(Handle h) {
+    const std::lock_guard<std::mutex> lock(tableMutex_);
     const auto it = ports_.find(h);
-    return it == ports_.end() ? nullptr : &it->second;
+    return it == ports_.end() ? nullptr : it->second;
+}
+
+bool PosixBackend::Wait(const Port& port, short events, int ms, short& revents) {
+    pollfd pfd[2] = {{port.fd, events, 0}, {port.wake, POLLIN, 0}};
+    // Only the wake-up: a hung-up device reports POLLHUP at once, and the wait is for time.
+    const nfds_t count = events != 0 ? 2 : 1;
+    pollfd* fds = events != 0 ? pfd : pfd + 1;
+    const int ready = ::poll(fds, count, ms);
+    revents = events != 0 && ready > 0 ? pfd[0].revents : 0;
+    return !port.aborted.load();
 }
 
 Handle PosixBackend::OpenDevice(const char* name) {
@@ -183,7 +197,13 @@ Handle PosixBackend::OpenDevice(const char* name) {
                      ": not found: only COM1 to COM9 name a port");
         return kInvalidHandle;
     }
-    return Open(mapping->path, mapping->port + " (" + mapping->path + ")", mapping->Origin());
+    const Handle handle =
+        Open(mapping->path, mapping->port + " (" + mapping->path + ")", mapping->Origin());
+    // A ports.conf that was not read whole may be why the port maps where it does.
+    if (handle == kInvalidHandle && !mapping->confProblem.empty()) {
+        SetErrorText(std::string(ErrorText()) + "; " + mapping->confProblem);
+    }
+    return handle;
 }
 
 Handle PosixBackend::OpenPath(const char* path) {
@@ -262,26 +282,66 @@ Handle PosixBackend::Open(const std::string& path, const std::string& label,
     }
     // What came in before this open (an earlier holder's unread bytes) is not for this reader.
     tcflush(fd.get(), TCIFLUSH);
-    ports_[fd.get()] = Port{DcbFromTermios(tio), kTimeoutsAtOpen, label, false};
-    return fd.release();
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
+        SetErrorText(label + ": cannot open " + path + ": " + std::strerror(errno));
+        return kInvalidHandle;
+    }
+    auto port = std::make_shared<Port>(fd.get(), wake.get(), DcbFromTermios(tio), label);
+    fd.release();
+    wake.release();
+    const std::lock_guard<std::mutex> lock(tableMutex_);
+    // The next number that no open port has; 0 and -1 are no handles, and the library keeps
+    // handles in 32 bits.
+    Handle h = lastHandle_;
+    do {
+        h = h >= 0x7FFFFFFF ? 3 : h + 1;
+    } while (ports_.count(h) != 0);
+    lastHandle_ = h;
+    ports_.emplace(h, std::move(port));
+    return h;
 }
 
 bool PosixBackend::CloseHandle(Handle h) {
-    if (Find(h) == nullptr) {
-        return false;
+    PortRef port;
+    {
+        const std::lock_guard<std::mutex> lock(tableMutex_);
+        const auto it = ports_.find(h);
+        if (it == ports_.end()) {
+            return false;
+        }
+        port = std::move(it->second);
+        ports_.erase(it);
     }
-    ports_.erase(h);
-    return ::close(static_cast<int>(h)) == 0;
+    // A transfer still running on it ends at once; the descriptor closes when the last user
+    // lets go of the port, here or at the end of that transfer.
+    port->aborted = true;
+    const std::uint64_t one = 1;
+    (void)!::write(port->wake, &one, sizeof one);
+    return true;
+}
+
+void PosixBackend::AbortTransfers(Handle h) {
+    const PortRef port = Find(h);
+    if (port == nullptr) {
+        return;
+    }
+    port->aborted = true;
+    const std::uint64_t one = 1;
+    (void)!::write(port->wake, &one, sizeof one);
 }
 
 void PosixBackend::MarkGone(Port& port) {
-    port.gone = true;
+    {
+        const std::lock_guard<std::mutex> lock(port.mutex);
+        port.gone = true;
+    }
     SetErrorText(DeviceGoneText(port.label));
 }
 
-bool PosixBackend::NodeRemoved(Handle h) {
+bool PosixBackend::NodeRemoved(const Port& port) {
     struct stat st {};
-    return ::fstat(static_cast<int>(h), &st) == 0 && st.st_nlink == 0;
+    return ::fstat(port.fd, &st) == 0 && st.st_nlink == 0;
 }
 
 bool PosixBackend::ClearCommError(Handle h) {
@@ -290,20 +350,21 @@ bool PosixBackend::ClearCommError(Handle h) {
 }
 
 bool PosixBackend::GetCommState(Handle h, Dcb& dcb) {
-    const Port* port = Find(h);
+    const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
     }
+    const std::lock_guard<std::mutex> lock(port->mutex);
     dcb = port->dcb;
     return true;
 }
 
 bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
-    Port* port = Find(h);
+    const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
     }
-    const int fd = static_cast<int>(h);
+    const int fd = port->fd;
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
         return false;
@@ -387,45 +448,45 @@ bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
     // Lines the driver is told to hold on are raised now; failures (a pseudo-terminal has no
     // modem lines) are no failure of the configuration.
     if (dcb.fDtrControl == kDtrControlEnable) {
-        ModemBits(h, TIOCM_DTR, true);
+        ModemBits(*port, TIOCM_DTR, true);
     }
     if (dcb.fRtsControl == kRtsControlEnable) {
-        ModemBits(h, TIOCM_RTS, true);
+        ModemBits(*port, TIOCM_RTS, true);
     }
+    const std::lock_guard<std::mutex> lock(port->mutex);
     port->dcb = dcb;
     return true;
 }
 
 bool PosixBackend::SetCommTimeouts(Handle h, const CommTimeouts& timeouts) {
-    Port* port = Find(h);
+    const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
     }
+    const std::lock_guard<std::mutex> lock(port->mutex);
     port->timeouts = timeouts;
     return true;
 }
 
-bool PosixBackend::ModemBits(Handle h, int bits, bool on) {
-    if (Find(h) == nullptr) {
-        return false;
-    }
-    return ioctl(static_cast<int>(h), on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+bool PosixBackend::ModemBits(const Port& port, int bits, bool on) {
+    return ioctl(port.fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
 bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
-    if (Find(h) == nullptr) {
+    const PortRef port = Find(h);
+    if (port == nullptr) {
         return false;
     }
-    const int fd = static_cast<int>(h);
+    const int fd = port->fd;
     switch (function) {
         case kSetRts:
-            return ModemBits(h, TIOCM_RTS, true);
+            return ModemBits(*port, TIOCM_RTS, true);
         case kClrRts:
-            return ModemBits(h, TIOCM_RTS, false);
+            return ModemBits(*port, TIOCM_RTS, false);
         case kSetDtr:
-            return ModemBits(h, TIOCM_DTR, true);
+            return ModemBits(*port, TIOCM_DTR, true);
         case kClrDtr:
-            return ModemBits(h, TIOCM_DTR, false);
+            return ModemBits(*port, TIOCM_DTR, false);
         case kSetBreak:
             return HasModemLines(fd) && ioctl(fd, TIOCSBRK) == 0;
         case kClrBreak:
@@ -440,10 +501,11 @@ bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
 }
 
 bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
-    if (Find(h) == nullptr) {
+    const PortRef port = Find(h);
+    if (port == nullptr) {
         return false;
     }
-    const int fd = static_cast<int>(h);
+    const int fd = port->fd;
     const bool rx = (flags & (kPurgeRxClear | kPurgeRxAbort)) != 0;
     const bool tx = (flags & (kPurgeTxClear | kPurgeTxAbort)) != 0;
     if (!rx && !tx) {
@@ -454,15 +516,26 @@ bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
 
 bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
-    Port* port = Find(h);
+    const PortRef port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
         return false;
     }
-    const int fd = static_cast<int>(h);
+    CommTimeouts timeouts;
+    bool hungUp = false;
+    {
+        const std::lock_guard<std::mutex> lock(port->mutex);
+        timeouts = port->timeouts;
+        hungUp = port->gone;
+    }
+    const int fd = port->fd;
     auto* out = static_cast<unsigned char*>(buffer);
     ReadProgress progress{n, 0, TimeGetTime(), 0};
-    bool hungUp = port->gone;
+    bool aborted = false;
     while (progress.received < n) {
+        if (port->aborted.load()) {
+            aborted = true;
+            break;
+        }
         const ssize_t got = ::read(fd, out + progress.received, n - progress.received);
         if (got > 0) {
             progress.received += static_cast<std::uint32_t>(got);
@@ -479,30 +552,38 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
             // returning at once, so no caller spins.
             hungUp = true;
         }
-        const ReadWait wait = NextReadWait(port->timeouts, progress, TimeGetTime());
+        const ReadWait wait = NextReadWait(timeouts, progress, TimeGetTime());
         if (wait.kind == ReadWait::Kind::Done) {
             break;
         }
+        short revents = 0;
         if (hungUp) {
             // Without a time-out the read would wait for ever for a device that cannot send.
-            if (wait.kind == ReadWait::Kind::Forever) {
-                SleepMs(100);
+            const bool forever = wait.kind == ReadWait::Kind::Forever;
+            if (!Wait(*port, 0, forever ? 100 : PollMs(wait.ms), revents)) {
+                aborted = true;
                 break;
             }
-            SleepMs(wait.ms);
+            if (forever) {
+                break;
+            }
             continue;
         }
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, PollTimeout(wait));
-        if (ready > 0 && (pfd.revents & POLLIN) == 0 &&
-            (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        if (!Wait(*port, POLLIN, PollTimeout(wait), revents)) {
+            aborted = true;
+            break;
+        }
+        if ((revents & POLLIN) == 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             hungUp = true;
         }
     }
     count = progress.received;
+    if (aborted) {
+        return false;  // as a cancelled transfer: what came so far, no other meaning
+    }
     // A node removed under an open descriptor is a device that went away, even where the
     // driver does not hang up.
-    if (hungUp || (count < n && NodeRemoved(h))) {
+    if (hungUp || (count < n && NodeRemoved(*port))) {
         MarkGone(*port);
         return false;
     }
@@ -511,15 +592,23 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
 
 bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
-    Port* port = Find(h);
+    const PortRef port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
         return false;
     }
-    const int fd = static_cast<int>(h);
+    CommTimeouts timeouts;
+    {
+        const std::lock_guard<std::mutex> lock(port->mutex);
+        timeouts = port->timeouts;
+    }
+    const int fd = port->fd;
     const auto* in = static_cast<const unsigned char*>(buffer);
-    const auto limit = WriteTimeLimit(port->timeouts, n);
+    const auto limit = WriteTimeLimit(timeouts, n);
     const std::uint32_t start = TimeGetTime();
     while (count < n) {
+        if (port->aborted.load()) {
+            return false;
+        }
         const ssize_t put = ::write(fd, in + count, n - count);
         if (put > 0) {
             count += static_cast<std::uint32_t>(put);
@@ -542,9 +631,11 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
             }
             timeout = PollMs(*limit - elapsed);
         }
-        pollfd pfd{fd, POLLOUT, 0};
-        const int ready = ::poll(&pfd, 1, timeout);
-        if (ready > 0 && (pfd.revents & POLLOUT) == 0) {
+        short revents = 0;
+        if (!Wait(*port, POLLOUT, timeout, revents)) {
+            return false;
+        }
+        if (revents != 0 && (revents & POLLOUT) == 0) {
             MarkGone(*port);
             return false;  // POLLHUP / POLLERR: nothing more can go out
         }
@@ -554,11 +645,12 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
 
 bool PosixBackend::GetCommModemStatus(Handle h, std::uint32_t& status) {
     status = 0;
-    if (Find(h) == nullptr) {
+    const PortRef port = Find(h);
+    if (port == nullptr) {
         return false;
     }
     int bits = 0;
-    if (ioctl(static_cast<int>(h), TIOCMGET, &bits) != 0) {
+    if (ioctl(port->fd, TIOCMGET, &bits) != 0) {
         return false;  // ENOTTY on a pseudo-terminal
     }
     status = ((bits & TIOCM_CTS) != 0 ? kMsCtsOn : 0) | ((bits & TIOCM_DSR) != 0 ? kMsDsrOn : 0) |

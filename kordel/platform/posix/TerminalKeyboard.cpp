@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <iterator>
 
 namespace kordel::platform::posix {
@@ -71,6 +70,12 @@ void RestoreTerminal() {
     }
 }
 
+// Runs when the library is unloaded and when the process exits (a finaliser of the library's
+// own, rather than atexit, whose handler some runtimes keep until the process ends).
+__attribute__((destructor)) void RestoreTerminalAtUnload() {
+    RestoreTerminal();
+}
+
 }  // namespace
 
 TerminalKey VirtualKeyOf(unsigned char byte) {
@@ -122,9 +127,6 @@ void TerminalKeyboard::Watch() {
     }
     restoreAtExit = true;
     HandleEndingSignals();
-    // Runs at exit, and at dlclose for a library that registered it.
-    static const bool registered = std::atexit(RestoreTerminal) == 0;
-    (void)registered;
     watching_ = true;
 }
 

@@ -140,18 +140,44 @@ Handle Win32Backend::OpenDevice(const char* name) {
     // The bytes that came in before this open are not for this reader.
     ::PurgeComm(h, PURGE_RXCLEAR);
     const auto handle = reinterpret_cast<Handle>(h);
-    if (event != nullptr) {
-        holds_[handle] = event;
-    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    holds_[handle] = Hold{event, false};
     return handle;
 }
 
 bool Win32Backend::CloseHandle(Handle h) {
-    if (const auto hold = holds_.find(h); hold != holds_.end()) {
-        ::CloseHandle(static_cast<HANDLE>(hold->second));
+    void* event = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hold = holds_.find(h);
+        if (hold == holds_.end()) {
+            return false;  // not a handle of this backend
+        }
+        event = hold->second.event;
         holds_.erase(hold);
     }
+    if (event != nullptr) {
+        ::CloseHandle(static_cast<HANDLE>(event));
+    }
     return ::CloseHandle(Native(h)) != FALSE;
+}
+
+void Win32Backend::AbortTransfers(Handle h) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hold = holds_.find(h);
+        if (hold == holds_.end()) {
+            return;
+        }
+        hold->second.aborted = true;
+    }
+    ::CancelIoEx(Native(h), nullptr);
+}
+
+bool Win32Backend::Aborted(Handle h) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto hold = holds_.find(h);
+    return hold != holds_.end() && hold->second.aborted;
 }
 
 bool Win32Backend::ClearCommError(Handle h) {
@@ -220,9 +246,16 @@ bool Win32Backend::TransmitCommChar(Handle h, std::uint8_t byte) {
 }
 
 bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
+    count = 0;
+    if (Aborted(h)) {
+        return false;
+    }
     DWORD moved = 0;
     const BOOL ok = ::ReadFile(Native(h), buffer, n, &moved, nullptr);
     count = ok != FALSE ? moved : 0;
+    if (ok == FALSE && Aborted(h)) {
+        return false;  // cancelled by AbortTransfers: a time-out, not a device gone
+    }
     if (ok == FALSE && DeviceGone(::GetLastError())) {
         // A removed adapter fails every read at once: wait out the time-out, as a silent
         // line does, so that no caller spins.
@@ -239,10 +272,14 @@ bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
 }
 
 bool Win32Backend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
+    count = 0;
+    if (Aborted(h)) {
+        return false;
+    }
     DWORD moved = 0;
     const BOOL ok = ::WriteFile(Native(h), buffer, n, &moved, nullptr);
     count = ok != FALSE ? moved : 0;
-    if (ok == FALSE && DeviceGone(::GetLastError())) {
+    if (ok == FALSE && !Aborted(h) && DeviceGone(::GetLastError())) {
         SetErrorText(
             "device gone: it was removed; close the port and open it again once the "
             "device is back");

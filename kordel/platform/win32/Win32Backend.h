@@ -2,9 +2,16 @@
 // OpenDevice adds one thing: a named kernel object per device that the library holds, so that a
 // device open in a slot, as the single port or in another process is refused even where the
 // system's driver allows a second open (wine's serial devices do).
+//
+// Threads: the table of holds has its own lock, held only to add, find or remove an entry;
+// AbortTransfers cancels the transfers running on a handle (CancelIoEx) and marks the handle,
+// so that its later transfers end at once and a cancelled read is not taken for a device that
+// went away.
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "kordel/platform/Backend.h"
 
@@ -27,6 +34,7 @@ class Win32Backend : public Backend {
     bool ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool GetCommModemStatus(Handle h, std::uint32_t& status) override;
+    void AbortTransfers(Handle h) override;
     std::uint32_t TimeGetTime() override;
     void BusyWait(std::uint32_t start, std::uint32_t ms) override;
     void ShowInformation(const char* caption, const char* text) override;
@@ -36,7 +44,14 @@ class Win32Backend : public Backend {
     bool DispatchNextMessage() override;
 
   private:
-    std::map<Handle, void*> holds_;  // device handle -> its named object
+    struct Hold {
+        void* event = nullptr;  // the named object, or nullptr where none could be made
+        bool aborted = false;   // AbortTransfers was called on the handle
+    };
+    bool Aborted(Handle h);
+
+    std::mutex mutex_;              // guards holds_
+    std::map<Handle, Hold> holds_;  // every open device handle
 };
 
 }  // namespace kordel::platform::win32

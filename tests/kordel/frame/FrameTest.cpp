@@ -6,6 +6,7 @@
 #include "kordel/platform/fake/FakeBackend.h"
 #include "kordel/serial/Entry.h"
 #include "kordel/serial/Mes.h"
+#include "kordel/serial/Port.h"
 #include "kordel/serial/State.h"
 
 namespace kordel {
@@ -65,7 +66,7 @@ TEST_F(Frame, EntryCleanupClosesEveryPortThenRunsKbhit) {
     ASSERT_EQ(STRLENGTH(3), 14);
     ASSERT_EQ(IX_STRLENGTH(4, 5), 14);
     TIMEINIT();
-    const std::uint32_t t0 = T0;
+    const std::uint32_t t0 = T0.load();
     HARD = 4;
     fake.Keys()['A'] = 0x01;
     fake.Keys()[20] = 0x01;  // Caps Lock on
@@ -89,17 +90,17 @@ TEST_F(Frame, EntryCleanupClosesEveryPortThenRunsKbhit) {
         {0, EventKind::Dispatched, "", fake::kWmKeyUp},
     };
     EXPECT_EQ(closes, expected);
-    EXPECT_EQ(COM, 0);
-    EXPECT_EQ(HARD, 0);
+    EXPECT_EQ(Port::Single().Handle(), 0);
+    EXPECT_EQ(HARD.load(), 0);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        EXPECT_EQ(DMCOM[slot], 0) << slot;
+        EXPECT_EQ(Port::Slot(slot).Handle(), 0) << slot;
     }
     EXPECT_EQ(READBYTE(), -1);
     EXPECT_EQ(fake.Now(), 1000u);  // READBYTE with no port open returns at once
-    EXPECT_EQ(READTIME, 50);
-    EXPECT_EQ(READLENGTH, 3);
-    EXPECT_EQ(DMLEN[4], 5);
-    EXPECT_EQ(T0, t0);
+    EXPECT_EQ(Port::Single().Timeout(), 50);
+    EXPECT_EQ(Port::Single().Length(), 3);
+    EXPECT_EQ(Port::Slot(4).Length(), 5);
+    EXPECT_EQ(T0.load(), t0);
     EXPECT_EQ(fake.Keys()['A'], 0);
     EXPECT_EQ(fake.Keys()[20], 0x01);
 

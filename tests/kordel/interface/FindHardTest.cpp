@@ -2,6 +2,7 @@
 #include <string>
 
 #include "kordel/include/kordel.h"
+#include "kordel/serial/Port.h"
 #include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 #include "tests/kordel/interface/BoxFixture.h"
@@ -125,7 +126,7 @@ TEST_F(BoxFixture, FindhardSkipsAPortThatCannotBeOpenedAndClosesThePortBefore) {
     // cost, COM3 found by its third probe.
     EXPECT_EQ(fake_.Now() - start, kSilentPortMs + (4 + 101) + (2 + 101) + (4 + 10));
     EXPECT_FALSE(com1.IsOpen());
-    EXPECT_EQ(GETCOM(), COM);
+    EXPECT_EQ(GETCOM(), Port::Single().Handle());
     EXPECT_NE(GETCOM(), 0);
 }
 

@@ -16,7 +16,7 @@ TEST_F(Entry, CleanupClosesEveryPortAndResetsHardOnly) {
     IX_STRLENGTH(6, 4);
     HARD = 32;
     TIMEINIT();
-    const std::uint32_t t0 = T0;
+    const std::uint32_t t0 = T0.load();
     TakeLog();
 
     EntryCleanup();
@@ -27,14 +27,14 @@ TEST_F(Entry, CleanupClosesEveryPortAndResetsHardOnly) {
         {1000, EventKind::Closed, "COM3", 0},
     };
     EXPECT_EQ(TakeLog(), expected);
-    EXPECT_EQ(COM, 0);
-    EXPECT_EQ(DMCOM[1], 0);
-    EXPECT_EQ(DMCOM[6], 0);
-    EXPECT_EQ(HARD, 0);
-    EXPECT_EQ(READTIME, 70);  // time-outs, lengths and T0 are not touched
-    EXPECT_EQ(READLENGTH, 3);
-    EXPECT_EQ(DMLEN[6], 4);
-    EXPECT_EQ(T0, t0);
+    EXPECT_EQ(Port::Single().Handle(), 0);
+    EXPECT_EQ(Port::Slot(1).Handle(), 0);
+    EXPECT_EQ(Port::Slot(6).Handle(), 0);
+    EXPECT_EQ(HARD.load(), 0);
+    EXPECT_EQ(Port::Single().Timeout(), 70);  // time-outs, lengths and T0 are not touched
+    EXPECT_EQ(Port::Single().Length(), 3);
+    EXPECT_EQ(Port::Slot(6).Length(), 4);
+    EXPECT_EQ(T0.load(), t0);
     EXPECT_EQ(READBYTE(), -1);
     EXPECT_EQ(fake.Now(), 1000u);  // at once: no port
 

@@ -10,6 +10,7 @@
 #include "kordel.h"
 #include "kordel/platform/fake/FakeBackend.h"
 #include "kordel/serial/Entry.h"
+#include "kordel/serial/Port.h"
 #include "kordel/serial/State.h"
 
 namespace kordel {

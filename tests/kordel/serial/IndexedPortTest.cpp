@@ -11,7 +11,7 @@ using IndexedPort = FakeSerialTest;
 TEST_F(IndexedPort, OpenSetsTheLinesBeforeTheTimeoutsAndReturnsTheHandle) {
     const std::int32_t handle = IX_OPENCOM(0, "COM1:9600,N,8,2");
     ASSERT_NE(handle, 0);
-    EXPECT_EQ(handle, DMCOM[0]);
+    EXPECT_EQ(handle, Port::Slot(0).Handle());
     const std::vector<Event> expected = {
         {1000, EventKind::Opened, "COM1", 0},     {1000, EventKind::Configured, "COM1", 9600},
         {1000, EventKind::Rts, "COM1", 0},        {1000, EventKind::Dtr, "COM1", 1},
@@ -22,7 +22,7 @@ TEST_F(IndexedPort, OpenSetsTheLinesBeforeTheTimeoutsAndReturnsTheHandle) {
 
     // The device is held: neither another slot nor the single port can have it.
     EXPECT_EQ(IX_OPENCOM(1, "COM1:9600,N,8,2"), 0);
-    EXPECT_EQ(DMCOM[1], 0);
+    EXPECT_EQ(Port::Slot(1).Handle(), 0);
     EXPECT_EQ(OPENCOM("COM1:9600,N,8,2"), 0);
 
     // Reopening a slot closes its own port only; HARD is not touched.
@@ -30,13 +30,13 @@ TEST_F(IndexedPort, OpenSetsTheLinesBeforeTheTimeoutsAndReturnsTheHandle) {
     ASSERT_NE(IX_OPENCOM(0, "COM2:2400,N,8,1"), 0);
     EXPECT_FALSE(com1->IsOpen());
     EXPECT_TRUE(com2->IsOpen());
-    EXPECT_EQ(HARD, 4);
+    EXPECT_EQ(HARD.load(), 4);
 }
 
 TEST_F(IndexedPort, RefusedSettingsKeepTheDeviceInItsSlot) {
     EXPECT_EQ(IX_OPENCOM(3, "COM1:2400,X,8,1"), 0);
     EXPECT_TRUE(com1->IsOpen());
-    EXPECT_NE(DMCOM[3], 0);
+    EXPECT_NE(Port::Slot(3).Handle(), 0);
     com2->SetTimeoutsAccepted(false);
     EXPECT_EQ(IX_OPENCOM(4, "COM2:2400,N,8,1"), 0);
     EXPECT_TRUE(com2->Dtr());  // the lines were set before the time-outs failed
@@ -44,8 +44,8 @@ TEST_F(IndexedPort, RefusedSettingsKeepTheDeviceInItsSlot) {
     EXPECT_EQ(IX_OPENCOM(4, "COM9:2400,N,8,1"), 0);  // missing: the slot is emptied
     EXPECT_FALSE(com1->IsOpen());
     EXPECT_FALSE(com2->IsOpen());
-    EXPECT_EQ(DMCOM[3], 0);
-    EXPECT_EQ(DMCOM[4], 0);
+    EXPECT_EQ(Port::Slot(3).Handle(), 0);
+    EXPECT_EQ(Port::Slot(4).Handle(), 0);
     EXPECT_EQ(IX_OPENCOM(5, "COM"), 0);
     EXPECT_EQ(IX_OPENCOM(5, nullptr), 0);
 }
@@ -90,7 +90,7 @@ TEST_F(IndexedPort, AnEmptySlotAnswersAtOnce) {
     EXPECT_EQ(IX_RTS(2, 1), 0);
     EXPECT_EQ(IX_DSR(2), 0);
     EXPECT_EQ(IX_TIMEOUT(0, 50), -1);
-    EXPECT_EQ(DMOUT[0], 100);
+    EXPECT_EQ(Port::Slot(0).Timeout(), 100);
     IX_STRREAD(2, buffer);
     EXPECT_STREQ(buffer, "");  // every byte read as 0: an empty text, not "Fehler"
     EXPECT_EQ(fake.Now(), 1000u);
@@ -112,9 +112,9 @@ TEST_F(IndexedPort, SlotsKeepTheirOwnTimeoutsAndLengths) {
     EXPECT_EQ(com1->Timeouts(), (platform::CommTimeouts{0, 1, 250, 10, 20}));
     EXPECT_EQ(IX_TIMEOUT(4, 100), 250);
     EXPECT_EQ(IX_TIMEOUT(5, 40), 100);
-    EXPECT_EQ(DMOUT[4], 100);
-    EXPECT_EQ(DMOUT[5], 40);
-    EXPECT_EQ(READTIME, 100);
+    EXPECT_EQ(Port::Slot(4).Timeout(), 100);
+    EXPECT_EQ(Port::Slot(5).Timeout(), 40);
+    EXPECT_EQ(Port::Single().Timeout(), 100);
 
     const std::uint32_t start = fake.Now();
     EXPECT_EQ(IX_READBYTE(5), -1);

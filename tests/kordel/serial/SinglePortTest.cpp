@@ -11,8 +11,8 @@ using SinglePort = FakeSerialTest;
 TEST_F(SinglePort, OpenConfiguresInTheDocumentedOrder) {
     HARD = 4;
     ASSERT_EQ(OPENCOM("COM1:2400,N,8,1"), 1);
-    EXPECT_NE(COM, 0);
-    EXPECT_EQ(HARD, 0);
+    EXPECT_NE(Port::Single().Handle(), 0);
+    EXPECT_EQ(HARD.load(), 0);
     const std::vector<Event> expected = {
         {1000, EventKind::Opened, "COM1", 0},     {1000, EventKind::Configured, "COM1", 2400},
         {1000, EventKind::Timeouts, "COM1", 100}, {1000, EventKind::Rts, "COM1", 0},
@@ -62,12 +62,12 @@ TEST_F(SinglePort, OpenFailuresCloseThePortBeforeOrKeepTheDeviceOpen) {
         HARD = 8;
         EXPECT_EQ(OPENCOM(row.settings), row.result);
         EXPECT_FALSE(com2->IsOpen());  // the port open before is closed whatever followed
-        EXPECT_EQ(HARD, 0);
+        EXPECT_EQ(HARD.load(), 0);
         EXPECT_EQ(com1->IsOpen(), row.com1StaysOpen);
-        EXPECT_EQ(COM != 0, row.com1StaysOpen);
+        EXPECT_EQ(Port::Single().Handle() != 0, row.com1StaysOpen);
         CLOSECOM();
         EXPECT_FALSE(com1->IsOpen());
-        EXPECT_EQ(COM, 0);
+        EXPECT_EQ(Port::Single().Handle(), 0);
     }
     EXPECT_EQ(OPENCOM(nullptr), 0);
 }
@@ -97,9 +97,9 @@ TEST_F(SinglePort, RefusedConfigurationOrTimeoutsLeaveTheDeviceOpen) {
 TEST_F(SinglePort, ADeviceOpenElsewhereCannotBeOpened) {
     ASSERT_NE(IX_OPENCOM(0, "COM1:9600,N,8,2"), 0);
     EXPECT_EQ(OPENCOM("COM1:2400,N,8,1"), 0);
-    EXPECT_EQ(COM, 0);
+    EXPECT_EQ(Port::Single().Handle(), 0);
     EXPECT_EQ(IX_OPENCOM(1, "COM1:9600,N,8,2"), 0);
-    EXPECT_EQ(DMCOM[1], 0);
+    EXPECT_EQ(Port::Slot(1).Handle(), 0);
 }
 
 TEST_F(SinglePort, ReadByteWaitsTPlusOneAndNoLonger) {
@@ -138,7 +138,7 @@ TEST_F(SinglePort, SendBytePacesTwoMillisecondsWithOrWithoutAPort) {
 TEST_F(SinglePort, TimeoutNeedsAnOpenPortAndSurvivesAReopen) {
     EXPECT_EQ(TIMEOUT(50), -1);
     EXPECT_EQ(TIMEOUTOLD(50), -1);
-    EXPECT_EQ(READTIME, 100);
+    EXPECT_EQ(Port::Single().Timeout(), 100);
     ASSERT_EQ(OPENCOM("COM1:2400,N,8,1"), 1);
     EXPECT_EQ(com1->Timeouts().ReadTotalTimeoutConstant, 100u);
     EXPECT_EQ(TIMEOUT(50), 100);
@@ -262,13 +262,13 @@ TEST_F(SinglePort, CloseWaitsOneMillisecondAndResetsHard) {
     CLOSECOM();
     EXPECT_EQ(TakeLog(), (std::vector<Event>{{1001, EventKind::Pause, "", 1},
                                              {1002, EventKind::Closed, "COM1", 0}}));
-    EXPECT_EQ(HARD, 0);
-    EXPECT_EQ(COM, 0);
+    EXPECT_EQ(HARD.load(), 0);
+    EXPECT_EQ(Port::Single().Handle(), 0);
 
     ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
     HARD = 1;
     CLOSE_COM();  // the internal close does not wait
-    EXPECT_EQ(HARD, 0);
+    EXPECT_EQ(HARD.load(), 0);
     EXPECT_TRUE(fake.LogOf(EventKind::Pause).empty());
 }
 

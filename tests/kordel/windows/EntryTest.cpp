@@ -25,7 +25,7 @@ TEST_F(DllEntry, ThreadNotificationsLeaveEveryPortOpen) {
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_TRUE(com1->IsOpen());
     EXPECT_TRUE(com2->IsOpen());
-    EXPECT_EQ(HARD, 4);
+    EXPECT_EQ(HARD.load(), 4);
 }
 
 TEST_F(DllEntry, ProcessDetachClosesEveryPort) {
@@ -41,7 +41,7 @@ TEST_F(DllEntry, ProcessDetachClosesEveryPort) {
         {1000, EventKind::Closed, "COM2", 0},
     };
     EXPECT_EQ(TakeLog(), expected);
-    EXPECT_EQ(HARD, 0);
+    EXPECT_EQ(HARD.load(), 0);
     // Process attach runs the same clean-up; at a real load it finds nothing open.
     EXPECT_TRUE(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
     EXPECT_TRUE(TakeLog().empty());
