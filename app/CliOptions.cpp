@@ -200,7 +200,9 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = std::string(kPortHelp) + kManyHelp,
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
                  .take = PortOfList(meters, o.port, o.device)},
                 {.name = "meters",
                  .values = {"FILE"},

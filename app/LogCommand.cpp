@@ -14,12 +14,19 @@
 #include "app/StopSignals.h"
 #include "form/LogSeries.h"
 #include "reader/NumberText.h"
+#ifndef _WIN32
+#include "ports/HidPort.h"
+#endif
 
 namespace tessaro {
 
 int RunLog(int argc, char** argv) {
     LogOptions options;
+#ifdef _WIN32
     MeterList meters;
+#else
+    MeterList meters(true);  // HIDn: a USB HID cable (ports/HidPort.h)
+#endif
     if (auto status = cli::Parse(LogCommandLine(options, meters), argc, argv))
         return *status;
     SettleMeters(meters, options.port, options.device, options.meter, options.cook, options.cookA,
@@ -66,7 +73,13 @@ int RunLog(int argc, char** argv) {
 #endif
     if (meters.Size() > 1)
         return LogMeters(options, meters, kordel, stdout, stderr);
+#ifdef _WIN32
     return RunLogSeries(options, view, pump, kordel, clipboard, stdout, stderr, StopRequested);
+#else
+    // HIDn, or a COM port mapped to HIDn, reads through that USB HID cable.
+    ports::CableOrSerialKordel port(kordel, ports::MachineHidCables());
+    return RunLogSeries(options, view, pump, port, clipboard, stdout, stderr, StopRequested);
+#endif
 }
 
 }  // namespace tessaro

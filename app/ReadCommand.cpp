@@ -4,76 +4,22 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/CliOptions.h"
 #include "app/Commands.h"
-#include "app/HidPort.h"
 #include "app/KordelLibrary.h"
 #include "app/MeterRunner.h"
 #include "app/ReadMeter.h"
 #include "app/StopSignals.h"
-#ifdef TESSARO_HAVE_HID
-#include "reader/protocols/hid/HidCable.h"
+#ifndef _WIN32
+#include "ports/HidPort.h"
 #endif
 
 namespace tessaro {
 namespace {
-
-#ifdef TESSARO_HAVE_HID
-class CableSource : public ByteSource {
-  public:
-    explicit CableSource(std::unique_ptr<protocols::hid::HidCable> cable)
-        : cable_(std::move(cable)) {}
-    int ReadByte(int timeoutMs) override { return cable_->ReadByte(timeoutMs); }
-
-  private:
-    std::unique_ptr<protocols::hid::HidCable> cable_;
-};
-#endif
-
-// The HID library's lists and opens, one thread at a time.
-std::mutex& HidLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// Reads through the USB HID cable HIDn (the n-th that `tessaro-cli ports` lists).
-int ReadHidCable(const ReadOptions& options, int index, KordelFunctions& clock) {
-    const std::string name = options.name.empty() ? "tessaro-cli read" : options.name;
-#ifdef TESSARO_HAVE_HID
-    std::unique_lock lock(HidLock());
-    const auto cables = protocols::hid::ListHidCables();
-    lock.unlock();
-    if (index >= static_cast<int>(cables.size())) {
-        std::fprintf(stderr, "%s: no USB HID cable %s is plugged in (%zu found)\n", name.c_str(),
-                     options.port.c_str(), cables.size());
-        return 1;
-    }
-    const std::string path = cables[static_cast<std::size_t>(index)].path;
-    HidPortKordel hid(clock, [path](int baud, std::string& error) -> std::unique_ptr<ByteSource> {
-        std::lock_guard lock(HidLock());
-        auto cable = protocols::hid::HidCable::Open(path, baud, error);
-        if (!cable)
-            return nullptr;
-        return std::make_unique<CableSource>(std::move(cable));
-    });
-    const int status = ReadMeter(options, hid, stdout, stderr);
-    if (status != 0 && !hid.Error().empty())
-        std::fprintf(stderr, "%s%s: %s\n", options.name.empty() ? "" : (name + ": ").c_str(),
-                     options.port.c_str(), hid.Error().c_str());
-    return status;
-#else
-    (void)index;
-    (void)clock;
-    std::fprintf(stderr, "%s: %s: this build reads no USB HID cables (hidapi)\n", name.c_str(),
-                 options.port.c_str());
-    return 1;
-#endif
-}
 
 // Reads every meter of the list on a thread of its own, each as one meter is read, its lines
 // starting with its name. Returns 1 when a port did not open (or the output could not be
@@ -90,11 +36,13 @@ int ReadMeters(const ReadOptions& common, const MeterList& meters, KordelLibrary
             options.cookA = meter.cookA;
             options.cookB = meter.cookB;
             options.name = meter.name;
-            std::string name = meter.port;
-            int index = 0;
-            if (IsHidPortName(name, index))
-                return ReadHidCable(options, index, port);  // the slot's clock alone
+#ifdef _WIN32
             return ReadMeter(options, port, stdout, stderr);
+#else
+            // HIDn, or a COM port mapped to HIDn, reads through that USB HID cable.
+            ports::CableOrSerialKordel cableOrPort(port, ports::MachineHidCables());
+            return ReadMeter(options, cableOrPort, stdout, stderr);
+#endif
         },
         [](std::size_t, const MeterSpec& meter, const std::string& why) {
             std::fprintf(stderr, "%s: %s\n", meter.name.c_str(), why.c_str());
@@ -145,11 +93,13 @@ int RunRead(int argc, char** argv) {
 #endif
     if (meters.Size() > 1)
         return ReadMeters(options, meters, kordel);
-    std::string port = options.port;
-    int index = 0;
-    if (IsHidPortName(port, index))
-        return ReadHidCable(options, index, kordel);
+#ifdef _WIN32
     return ReadMeter(options, kordel, stdout, stderr);
+#else
+    // HIDn, or a COM port mapped to HIDn, reads through that USB HID cable.
+    ports::CableOrSerialKordel port(kordel, ports::MachineHidCables());
+    return ReadMeter(options, port, stdout, stderr);
+#endif
 }
 
 }  // namespace tessaro

@@ -125,8 +125,6 @@ MeterForm::MeterForm(const ReadOptions& options, KordelFunctions& kordel, std::F
     }
     form.Form_Load();
     form.SetMeter(options.meter);
-    // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
-    form.reader.SetParityInByte(options.port.rfind("HID", 0) == 0);
     parts_->pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
 }
 

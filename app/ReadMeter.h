@@ -19,7 +19,7 @@ namespace tessaro {
 class TessaroForm;
 
 struct ReadOptions {
-    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (`kordel` is then the cable's)
+    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (a USB HID cable, ports/HidPort.h)
     long count = -1;            // frame lines to print; -1 until stopped
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
