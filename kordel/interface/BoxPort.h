@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "kordel/include/kordel.h"
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/Clock.h"
 #include "kordel/serial/Mes.h"
 #include "kordel/serial/Port.h"
 #include "kordel/serial/State.h"
@@ -68,7 +68,7 @@ inline bool controllerBoxSelected() {
 
 // The system's millisecond counter itself, not relative to TIMEINIT.
 inline std::uint32_t systemMilliseconds() {
-    return platform::Current().TimeGetTime();
+    return platform::CurrentClock().TimeGetTime();
 }
 
 // The I/O routines behind DOUT, DIN, AIN and AOUT; the library's own code calls these.

@@ -41,7 +41,7 @@ int32_t KORDEL_CALL GETHARD(void) {
     return HARD;
 }
 
-// The handle as an integer; the backends hand out handles that fit in 32 bits.
+// The handle as an integer; the serial devices hand out handles that fit in 32 bits.
 int32_t KORDEL_CALL GETCOM(void) {
     return static_cast<std::int32_t>(Port::Single().Handle());
 }
