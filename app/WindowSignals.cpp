@@ -3,18 +3,19 @@
 #include <QSocketNotifier>
 
 #include "app/StopSignals.h"
-#include "form/TessaroForm.h"
+#include "gui/TessaroApp.h"
 
 namespace tessaro {
 
-void EndWindowOnStopSignals(TessaroForm& form, QObject& owner) {
+void EndWindowOnStopSignals(TessaroApp& app) {
     InstallStopSignals({.hangUp = true, .restartCalls = true});
     if (StopSignalFd() < 0)
         return;
-    auto* notifier = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, &owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &owner, [&form] {
+    auto* notifier = new QSocketNotifier(StopSignalFd(), QSocketNotifier::Read, &app.window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app.window, [&app] {
         DrainStopSignalFd();
-        form.EndWithoutQuestions();
+        app.view.SetUnattended();
+        app.form.EndWithoutQuestions();
     });
 }
 

@@ -1,6 +1,7 @@
 #include "gui/QtFormView.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QAction>
 #include <QApplication>
@@ -160,10 +161,20 @@ int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view titl
 int QtFormView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
                                   std::string_view title) {
     const bool yesNo = (style & vbYesNo) == vbYesNo;
-    if (pump_.Ending())
-        return yesNo ? vbNo : vbOK;
     QString text = ToQString(prompt);
     text.replace("\r\n", "\n");
+    if (unattended_) {
+        QString said = text;
+        if (!informative.empty())
+            said += "\n" + ToQString(informative);
+        std::fprintf(stderr, "tessaro: %s\n", said.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (!pump_.Ending())
+            ShowStatus(said.replace('\n', ' ').toStdString(), {});
+        return yesNo ? vbNo : vbOK;
+    }
+    if (pump_.Ending())
+        return yesNo ? vbNo : vbOK;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((style & vbCritical) == vbCritical) {
         icon = QMessageBox::Critical;

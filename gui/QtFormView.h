@@ -40,6 +40,11 @@ class QtFormView : public FormView {
 
     frmClipboard* ClipboardViewer() const { return viewer_.get(); }
 
+    // Nobody is there to answer (the program ends on a signal): from now on a message box is
+    // not shown; its text goes to standard error and the status bar, and it gives its default
+    // answer (OK, No). The boxes already open are closed by the end itself.
+    void SetUnattended() { unattended_ = true; }
+
   private:
     // The window's control of that name; ends the program (qFatal) when there is none.
     QObject* Find(std::string_view control) const;
@@ -47,6 +52,7 @@ class QtFormView : public FormView {
     frmTessaro& window_;
     QtEventPump& pump_;
     std::unique_ptr<frmClipboard> viewer_;
+    bool unattended_ = false;
     mutable std::unordered_map<std::string, QObject*> cache_;
 };
 

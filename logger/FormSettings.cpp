@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "logger/ProfileStore.h"
@@ -178,14 +179,18 @@ void IniWizard::WriteIniValue(std::string_view key, std::string_view value) {
     Save(file);
 }
 
-void IniWizard::Save(const ProfileFile& file) {
+bool IniWizard::Save(const ProfileFile& file, std::string* why) {
     if (!file.Readable())
-        return;
-    if (!file.Save()) {
-        // The folder of a settings file outside the program's folder may not exist yet.
-        MakeFolders(std::string(FolderOf(IniFileName)));
-        file.Save();
-    }
+        return false;
+    if (file.Save())
+        return true;
+    // The folder of a settings file outside the program's folder may not exist yet.
+    MakeFolders(std::string(FolderOf(IniFileName)));
+    if (file.Save())
+        return true;
+    if (why != nullptr)
+        *why = std::strerror(errno);
+    return false;
 }
 
 void IniWizard::LoadFormSettings(FormView& view, const FormControls& form) {
@@ -267,7 +272,12 @@ void IniWizard::SaveFormSettings(FormView& view, const FormControls& form,
         if (setting.value != setting.defaultValue || file.Find(IniSection, setting.key))
             file.Set(IniSection, setting.key, setting.value);
     }
-    Save(file);
+    std::string why;
+    if (!Save(file, &why)) {
+        view.MsgBox("Could not save INI file " + IniFileName + ": " + why +
+                        "!\r\nThe settings are not saved; the file is left as it was.",
+                    vbOKOnly);
+    }
 }
 
 }  // namespace tessaro

@@ -50,13 +50,15 @@ class IniWizard : public FormSettingsKeeper {
     // Reads the file once, sets every key (the controls', then the named settings'), and
     // writes the file back once (ProfileFile::Save). A file that exists but cannot be read is
     // left as it is, with one message that names it and the reason (the start restored nothing
-    // from it, silently).
+    // from it, silently); a file that cannot be written (a full disk, a folder that takes no
+    // new file) gets one message that names it and the reason, and stays as it was.
     void SaveFormSettings(FormView& view, const FormControls& form,
                           std::span<const NamedSetting> named = {}) override;
 
   private:
-    // A refused write goes unnoticed; a missing folder of the file is made first.
-    void Save(const ProfileFile& file);
+    // A missing folder of the file is made first. False when the file is not written; `why`
+    // then gets the reason, in the system's words.
+    bool Save(const ProfileFile& file, std::string* why = nullptr);
 
     std::string programPath_;
     std::string configHome_;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tessaro {
 
@@ -228,6 +229,7 @@ int CreateTemporary(const std::string& path, std::string& tmp) {
     return -1;
 }
 
+// False when the file cannot be written; errno then says why.
 bool WriteAtomically(const std::string& path, const std::string& content) {
     std::string tmp;
     int fd = CreateTemporary(path, tmp);
@@ -242,27 +244,33 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
     std::size_t done = 0;
-    while (ok && done < content.size()) {
+    while (failure == 0 && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = false;
+            failure = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
     // Renamed while still open and locked, so that it is never taken for a stale one.
-    ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (failure == 0 && std::rename(tmp.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0)
         ::unlink(tmp.c_str());
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        FlushFolder(path);
-    return ok;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        errno = failure;
+        return false;
+    }
+    FlushFolder(path);
+    return true;
 }
 
 }  // namespace
@@ -323,9 +331,11 @@ std::optional<std::string> ProfileFile::Find(std::string_view section, std::stri
 void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::vector<std::string>& lines = lines_;
     // New lines end as the file's first line does.
-    std::string eol = "\n";
-    if (!lines.empty() && lines.front().ends_with("\r\n"))
-        eol = "\r\n";
+    const std::string_view eol = !lines.empty() && lines.front().ends_with("\r\n") ? "\r\n" : "\n";
+    auto ended = [eol](std::string line) {
+        line += eol;
+        return line;
+    };
     std::string flat(value);
     for (char& c : flat) {
         if (c == '\r' || c == '\n')
@@ -350,13 +360,16 @@ void ProfileFile::Set(std::string_view section, std::string_view key, std::strin
         if (!replaced) {
             if (!lines[last].ends_with('\n'))
                 lines[last] += eol;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry + eol);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, ended(entry));
         }
     } else {
         if (!lines.empty() && !lines.back().ends_with('\n'))
             lines.back() += eol;
-        lines.push_back("[" + std::string(Trim(section)) + "]" + eol);
-        lines.push_back(entry + eol);
+        std::string header = "[";
+        header += Trim(section);
+        header += ']';
+        lines.push_back(ended(std::move(header)));
+        lines.push_back(ended(entry));
     }
 }
 

@@ -42,10 +42,10 @@ class ProfileFile {
     // Writes Text() in place of the file atomically: a temporary file in the same folder
     // (path + ".XXXXXX"), written and flushed to the disk, then renamed over the old one, so
     // that the file is always either the old or the new one. Returns false when it cannot be
-    // written; the old file then stays as it was. A file that was not Readable is never
-    // written: its other sections and keys would be lost. When the path is a symbolic link,
-    // the file it leads to is replaced (the temporary file lies beside that one) and the link
-    // stays.
+    // written (errno then says why: ENOSPC for a full disk); the old file then stays as it was. A
+    // file that was not Readable is never written: its other sections and keys would be lost. When
+    // the path is a symbolic link, the file it leads to is replaced (the temporary file lies beside
+    // that one) and the link stays.
     bool Save() const;
 
     // Removes what saves killed while they wrote have left beside the file (or the file a

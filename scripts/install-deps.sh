@@ -40,6 +40,9 @@ packages=(
   locales
   # the serial port list (tessaro-cli ports, the window's port dialog)
   libudev-dev
+  # tessaro-cli publish: the MQTT client library; its tests' broker, its password tool and the
+  # test CA's certificates
+  libmosquitto-dev mosquitto openssl
 )
 if [ "$windows" -eq 1 ]; then
   packages+=(

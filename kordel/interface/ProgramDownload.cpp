@@ -11,8 +11,14 @@ namespace {
 using namespace kordel;
 using namespace kordel::box;
 
+// The boxes address their memory with 16 bits (RAMAUS, RAMEIN): no program they take is longer
+// than 64 KiB.
+constexpr std::size_t kLargestProgram = 65536;
+
 // The whole program file, read before anything is sent: a path that opens but cannot be read
-// (a directory) fails like one that cannot be opened, with nothing sent.
+// (a directory) fails like one that cannot be opened, with nothing sent; so does a file longer
+// than any box takes, which is read no further than that (an endless one, /dev/zero or a FIFO,
+// included).
 bool readProgram(const char* path, std::vector<unsigned char>& program) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
@@ -20,12 +26,14 @@ bool readProgram(const char* path, std::vector<unsigned char>& program) {
     }
     unsigned char chunk[4096];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bool tooLong = false;
+    while (!tooLong && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         program.insert(program.end(), chunk, chunk + got);
+        tooLong = program.size() > kLargestProgram;
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return !failed;
+    return !failed && !tooLong;
 }
 
 // Per program byte: one answer read and ignored, then 1 and the byte. A silent box slows the
@@ -56,7 +64,7 @@ std::int32_t download(const std::vector<unsigned char>& program) {
 extern "C" {
 
 // Returns the number of program bytes sent (a non-negative value), -1 when the file cannot be
-// opened.
+// opened or read, or is longer than any box takes.
 std::int32_t KORDEL_CALL PROLADEN(const char* path) {
     if (path == nullptr) {
         return -1;

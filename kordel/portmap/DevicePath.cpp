@@ -39,7 +39,9 @@ std::optional<DeviceMapping> MapComPort(const char* name) {
         return mapping;
     }
     const std::string conf = PortsConfPath();
-    for (const PortsConfEntry& entry : ReadPortsConf(conf)) {
+    const PortsConf read = ReadPortsConfFile(conf);
+    mapping.confProblem = read.problem;
+    for (const PortsConfEntry& entry : read.entries) {
         if (entry.port == mapping.port) {
             mapping.path = entry.path;
             mapping.source = DeviceMapping::Source::PortsConf;

@@ -16,6 +16,10 @@ struct DeviceMapping {
     Source source = Source::Default;
     std::string file;  // PortsConf: the file and the line that named the path
     int line = 0;
+    // What ports.conf could not be read when it was looked at (PortsConf::problem): named
+    // where the mapping is shown, so that a default taken for a line that was not understood
+    // does not go unsaid. Empty for a port that KORDEL_COMn maps.
+    std::string confProblem;
 
     // Where the path came from, for messages: "KORDEL_COM1", "/home/u/.config/kordel/ports.conf,
     // line 3", or "the default for COM1".

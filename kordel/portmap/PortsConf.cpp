@@ -59,6 +59,91 @@ std::optional<Assignment> ParseLine(const std::string& raw) {
     return Assignment{key, TrimBlanks(line.substr(eq + 1))};
 }
 
+bool IsBlankOrComment(const std::string& raw) {
+    const std::string line = TrimBlanks(raw);
+    return line.empty() || line[0] == '#';
+}
+
+// A line as a message shows it: control characters as "?", cut after 60 characters.
+std::string Shown(const std::string& line) {
+    std::string shown;
+    for (const char c : TrimBlanks(line)) {
+        if (shown.size() == 60) {
+            return shown + "...";
+        }
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    }
+    return shown;
+}
+
+// What a file that is no regular file is.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "no regular file";
+}
+
+// The longest ports.conf that is read; one beyond is no ports.conf a person wrote.
+constexpr std::size_t kMaxConfSize = 1 << 20;
+
+// Reads the file's text: opened without blocking (a FIFO or a device would wait for a writer
+// or a carrier) and read only when it is a regular file. False when there is nothing to read,
+// with `problem` set unless the file is simply not there.
+bool ReadConfText(const std::string& file, std::string& text, std::string& problem) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            problem = file + " cannot be read: " + std::strerror(errno);
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = file + " cannot be read: " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = file + " is " + KindOf(st.st_mode) + ", not a file: it is not read";
+        ::close(fd);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            problem = file + " cannot be read: " + std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxConfSize) {
+            text.resize(kMaxConfSize);
+            text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+            problem = file + " is longer than " + std::to_string(kMaxConfSize) +
+                      " bytes: only its first lines are read";
+            break;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
@@ -84,8 +169,10 @@ fs::path FinalTarget(fs::path path, std::string& error) {
 
 // Writes text to a new file beside target, flushes it to disk and renames it over target.
 std::string ReplaceAtomically(const fs::path& target, const std::string& text, mode_t mode) {
-    const std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    const std::string pattern = (target.parent_path() / hidden).string();
     std::string name = pattern;
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
@@ -141,21 +228,38 @@ std::string PortsConfPath() {
     return {};
 }
 
-std::vector<PortsConfEntry> ReadPortsConf(const std::string& file) {
-    std::vector<PortsConfEntry> entries;
-    if (file.empty()) {
-        return entries;
+PortsConf ReadPortsConfFile(const std::string& file) {
+    PortsConf conf;
+    std::string text;
+    if (file.empty() || !ReadConfText(file, text, conf.problem)) {
+        return conf;
     }
-    std::ifstream in(file);
     std::set<std::string> seen;
+    std::istringstream in(text);
     std::string line;
+    int unreadable = 0;
     for (int number = 1; std::getline(in, line); ++number) {
         const auto entry = ParseLine(line);
-        if (entry && !entry->path.empty() && seen.insert(entry->port).second) {
-            entries.push_back(PortsConfEntry{entry->port, entry->path, number});
+        if (!entry) {
+            if (!IsBlankOrComment(line) && unreadable++ == 0) {
+                conf.problem = file + ", line " + std::to_string(number) +
+                               " cannot be read (not COMn=/path): '" + Shown(line) + "'";
+            }
+            continue;
+        }
+        if (!entry->path.empty() && seen.insert(entry->port).second) {
+            conf.entries.push_back(PortsConfEntry{entry->port, entry->path, number});
         }
     }
-    return entries;
+    if (unreadable > 1) {
+        conf.problem += ", and " + std::to_string(unreadable - 1) + " more line" +
+                        (unreadable > 2 ? "s" : "") + " that cannot be read";
+    }
+    return conf;
+}
+
+std::vector<PortsConfEntry> ReadPortsConf(const std::string& file) {
+    return ReadPortsConfFile(file).entries;
 }
 
 std::string WritePortsConf(const std::string& file,
@@ -192,6 +296,9 @@ std::string WritePortsConf(const std::string& file,
     mode_t mode = 0644;
     std::string old;
     if (struct stat st{}; ::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            return target.string() + " is " + KindOf(st.st_mode) + ", not a file";
+        }
         mode = st.st_mode & 07777;
         std::ifstream in(target, std::ios::binary);
         if (!in) {

@@ -22,8 +22,20 @@ struct PortsConfEntry {
     bool operator==(const PortsConfEntry&) const = default;
 };
 
-// The entries of the file that count, in the order of their lines: one per port at most.
-// A file that cannot be read has none.
+// What reading the file gave: the entries that count, in the order of their lines (one per port
+// at most), and what could not be read, to be named where the mapping is shown: a file that is
+// no regular file (a FIFO, a folder: it is not read, so nothing can block on it) or cannot be
+// opened, or the first line that is no "COMn=/path" with the file and its number
+// ("/home/u/.config/kordel/ports.conf, line 3 cannot be read (not COMn=/path): 'COM1
+// /dev/ttyUSB0'", and how many more there are). `problem` is empty when the file is missing or
+// was read whole.
+struct PortsConf {
+    std::vector<PortsConfEntry> entries;
+    std::string problem;
+};
+PortsConf ReadPortsConfFile(const std::string& file);
+
+// ReadPortsConfFile's entries alone.
 std::vector<PortsConfEntry> ReadPortsConf(const std::string& file);
 
 // Writes the assignments (port "COM1" to "COM9" -> device path; an empty path removes the
@@ -34,7 +46,7 @@ std::vector<PortsConfEntry> ReadPortsConf(const std::string& file);
 // is created when missing, and a file that existed keeps its permissions. Returns an empty text
 // on success, else the reason (nothing was changed then). A port name other than COM1 to COM9,
 // or a path with a line break, a control character or blanks at either end (which the reader
-// would not give back), is refused.
+// would not give back), is refused, and so is a file that is no regular file.
 std::string WritePortsConf(const std::string& file,
                            const std::map<std::string, std::string>& assignments);
 

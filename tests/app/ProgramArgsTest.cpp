@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,25 @@ TEST(ProgramArgs, MetersListsEveryMeterByTheNameMeterTakes) {
     EXPECT_NE(r.out.find("ascii-d        14-character ASCII answer to \"D\", 1200 7N2"),
               std::string::npos)
         << r.out;
+}
+
+// A FIFO as ports.conf blocks no program: the mapping goes on without it and says so once.
+TEST(ProgramArgs, AFifoAsPortsConfIsNamedAndBlocksNothing) {
+    char dir[] = "/tmp/tessaro-fifo-conf-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string conf = std::string(dir) + "/kordel/ports.conf";
+    ASSERT_EQ(mkdir((std::string(dir) + "/kordel").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(conf.c_str(), 0600), 0);
+    const Result ports =
+        RunProgram({TESSARO_CLI, "ports"}, {"XDG_CONFIG_HOME=" + std::string(dir)});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    EXPECT_EQ(ports.err.rfind(
+                  "tessaro-cli ports: " + conf + " is a FIFO, not a file: it is not read\n", 0),
+              0u)
+        << ports.err;
+    unlink(conf.c_str());
+    rmdir((std::string(dir) + "/kordel").c_str());
+    rmdir(dir);
 }
 
 TEST(ProgramArgs, GoodArgumentsRun) {

@@ -2,6 +2,8 @@
 // end it promptly (also with a message box open), completing the journal and saving the
 // settings without a question; SIGKILL leaves a journal of whole lines with every sample shown.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +122,59 @@ class EndSignalProcessTest : public QObject {
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QString saved = QString::fromUtf8(ini.readAll());
         QVERIFY2(saved.contains("[frmTessaro]") && saved.contains("=" + tmax), qPrintable(saved));
+    }
+
+    // A settings file that cannot be read (a folder, a FIFO, a loop of symbolic links of its
+    // name): SIGTERM still ends the window at once, in a series and with the close's message
+    // about it up; the message goes to standard error, and the file is left as it is.
+    void sigtermEndsTheWindowWhenTheSettingsFileCannotBeRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("waitFor");
+        for (const char* kind : {"folder", "fifo", "loop"}) {
+            QTest::newRow(qPrintable(QString(kind) + " in a series")) << kind << ""
+                                                                      << "sample 3";
+            QTest::newRow(qPrintable(QString(kind) + " with the close's message up"))
+                << kind << "close"
+                << "box Could not read INI file";
+        }
+    }
+    void sigtermEndsTheWindowWhenTheSettingsFileCannotBeRead() {
+        QFETCH(QString, kind);
+        QFETCH(QString, extra);
+        QFETCH(QString, waitFor);
+        const QString ini = dir_->filePath("tessaro.ini");
+        const QByteArray path = ini.toLocal8Bit();
+        if (kind == "folder")
+            QVERIFY(QDir(dir_->path()).mkdir("tessaro.ini"));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("tessaro.ini", path.constData()), 0);  // a link to itself
+        QProcess window;
+        window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", "1000", extra});
+        QVERIFY(window.waitForStarted(5000));
+        int lastSample = 0;
+        QVERIFY2(WaitForLine(window, waitFor, 20000, lastSample),
+                 qPrintable(QString::fromUtf8(window.readAllStandardError())));
+
+        ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+        QVERIFY2(window.waitForFinished(10000), "the window did not end");
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        const QString errors = QString::fromUtf8(window.readAllStandardError());
+        QVERIFY2(errors.contains("tessaro: Could not read INI file " + ini), qPrintable(errors));
+        QString file;
+        QVERIFY(
+            IsCompleteJournal((JournalLines(dir_->filePath("series"), file), file).toStdString()));
+        struct stat info {};
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        if (kind == "folder")
+            QVERIFY(S_ISDIR(info.st_mode));
+        else if (kind == "fifo")
+            QVERIFY(S_ISFIFO(info.st_mode));
+        else
+            QVERIFY(S_ISLNK(info.st_mode));
     }
 
     void sigkillLeavesEverySampleShownInWholeLines() {

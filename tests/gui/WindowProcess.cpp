@@ -1,11 +1,12 @@
 // The window program as tessaro's main() builds it (settings, series journals, signals), which
 // starts a series on COM1 by itself: the process that EndSignalProcessTest signals and kills.
 //
-//   tessaro_window_process DIR DT TMAX [about]
+//   tessaro_window_process DIR DT TMAX [about|close]
 //
 // The settings file is DIR/tessaro.ini, the journals go to DIR/series. Prints "sample N" each
 // time the series shows sample N (after its journal line was written), "box TEXT" when a
-// message box opens; "about" opens the About box once the second sample is shown.
+// message box opens; "about" opens the About box once the second sample is shown, "close"
+// closes the window then (as its close box does).
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -23,12 +24,13 @@ int main(int argc, char** argv) {
         return 2;
     const std::string dir = argv[1];
     const bool about = argc > 4 && std::string(argv[4]) == "about";
+    const bool close = argc > 4 && std::string(argv[4]) == "close";
     QApplication qt(argc, argv);
     tessaro::KordelLibrary kordel(
         [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
     tessaro::IniWizard settings(dir + "/tessaro", dir + "/config");
     tessaro::TessaroApp app(kordel, &settings);
-    tessaro::EndWindowOnStopSignals(app.form, app.window);
+    tessaro::EndWindowOnStopSignals(app);
     tessaro::SeriesJournals journals(dir + "/series");
     app.form.journals = &journals;
     app.Start();
@@ -44,9 +46,12 @@ int main(int argc, char** argv) {
             shown = index;
             std::printf("sample %s\n", index.mid(3).trimmed().toUtf8().constData());
             std::fflush(stdout);
-            if (about && !aboutShown && index.mid(3).trimmed().toInt() >= 2) {
+            if ((about || close) && !aboutShown && index.mid(3).trimmed().toInt() >= 2) {
                 aboutShown = true;
-                QTimer::singleShot(0, [&] { app.form.mnuAbout_Click(); });
+                if (about)
+                    QTimer::singleShot(0, [&] { app.form.mnuAbout_Click(); });
+                else
+                    QTimer::singleShot(0, [&] { app.window.close(); });
             }
         }
         auto* open = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

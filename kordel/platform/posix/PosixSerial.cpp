@@ -189,7 +189,13 @@ Handle PosixSerial::OpenDevice(const char* name) {
                      ": not found: only COM1 to COM9 name a port");
         return kInvalidHandle;
     }
-    return Open(mapping->path, mapping->port + " (" + mapping->path + ")", mapping->Origin());
+    const Handle handle =
+        Open(mapping->path, mapping->port + " (" + mapping->path + ")", mapping->Origin());
+    // A ports.conf that was not read whole may be why the port maps where it does.
+    if (handle == kInvalidHandle && !mapping->confProblem.empty()) {
+        SetErrorText(std::string(ErrorText()) + "; " + mapping->confProblem);
+    }
+    return handle;
 }
 
 Handle PosixSerial::OpenPath(const char* path) {

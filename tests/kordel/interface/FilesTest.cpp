@@ -92,6 +92,23 @@ TEST_F(Files, ProladenOfAMissingFileOrNullSendsNothing) {
     EXPECT_EQ(Sent(), "");
 }
 
+// No box takes a program beyond 64 KiB (16-bit addresses): a longer file fails as one that
+// cannot be read, sends nothing, and is read no further, so an endless one ends too.
+TEST_F(Files, ProladenTakesAtMostTheLargestProgram) {
+    UseBox(BoxKind::Orvat);
+    const std::string largest = Path("largest.bin");
+    Write(largest, std::string(65536, '\x5A'));
+    EXPECT_EQ(PROLADEN(largest.c_str()), 65536);
+    fake_.ClearLog();
+    const std::string longer = Path("longer.bin");
+    Write(longer, std::string(65537, '\x5A'));
+    EXPECT_EQ(PROLADEN(longer.c_str()), -1);
+#ifndef _WIN32
+    EXPECT_EQ(PROLADEN("/dev/zero"), -1);
+#endif
+    EXPECT_EQ(Sent(), "");
+}
+
 TEST_F(Files, ProstartPerType) {
     UseBox(BoxKind::Orvat);
     EXPECT_NE(PROSTART(), 0);

@@ -47,9 +47,15 @@ TEST_F(DevicePathTest, EnvironmentThenPortsConfThenTtyS) {
     EXPECT_EQ(MapComPort("com9")->Origin(), conf + ", line 4");
     EXPECT_EQ(MapComPort("COM4")->Origin(), "the default for COM4");
 
+    // The line it could not read goes with every mapping taken from the file or the default.
+    const std::string problem = conf + ", line 5 cannot be read (not COMn=/path): 'COM3'";
+    EXPECT_EQ(MapComPort("COM2")->confProblem, problem);
+    EXPECT_EQ(MapComPort("COM3")->confProblem, problem);
+
     ScopedEnv env2("KORDEL_COM2", "/dev/pts/7");
     EXPECT_EQ(DevicePathFor("COM2"), "/dev/pts/7");
     EXPECT_EQ(MapComPort("COM2")->Origin(), "KORDEL_COM2");
+    EXPECT_EQ(MapComPort("COM2")->confProblem, "") << "the file is not looked at";
     EXPECT_EQ(PortsConfPath(), (dir_ / "kordel" / "ports.conf").string());
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kordel::portmap {
 namespace {
@@ -119,6 +120,65 @@ TEST_F(PortsConfTest, RefusesWhatWouldNotReadBackAndChangesNothing) {
         EXPECT_NE(WritePortsConf(file, {{"COM1", "/dev/ttyUSB1"}}), "");
         ::chmod(dir_.c_str(), 0700);
         EXPECT_EQ(Read(file), "COM1=/dev/ttyUSB0\n");
+    }
+}
+
+// What cannot be read is named once, with the file and the line; the lines that can be read
+// still count. A file that is no regular file is not read at all, so a FIFO blocks nothing.
+TEST_F(PortsConfTest, WhatCannotBeReadIsNamedOnce) {
+    const fs::path file = dir_ / "ports.conf";
+    const std::string f = file.string();
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<PortsConfEntry> entries;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"read whole",
+         "# adapters\n\n COM1 = /dev/ttyUSB0\nCOM2=\n",
+         {{"COM1", "/dev/ttyUSB0", 3}},
+         ""},
+        {"a line without =",
+         "COM1=/dev/ttyUSB0\nCOM2 /dev/ttyACM0\n",
+         {{"COM1", "/dev/ttyUSB0", 1}},
+         f + ", line 2 cannot be read (not COMn=/path): 'COM2 /dev/ttyACM0'"},
+        {"the first of several, control characters shown as ?",
+         "COM10=/dev/ttyUSB9\nCOM2=/dev/ttyACM0\n\x01\x02\n" + std::string(100, 'x') + "\n",
+         {{"COM2", "/dev/ttyACM0", 2}},
+         f + ", line 1 cannot be read (not COMn=/path): 'COM10=/dev/ttyUSB9', and 2 more lines "
+             "that cannot be read"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write(file, row.text);
+        const PortsConf read = ReadPortsConfFile(f);
+        EXPECT_EQ(read.entries, row.entries);
+        EXPECT_EQ(read.problem, row.problem);
+    }
+    Write(file, "nonsense\n" + std::string(70, 'y') + "=1\n");
+    EXPECT_EQ(ReadPortsConfFile(f).problem,
+              f + ", line 1 cannot be read (not COMn=/path): 'nonsense', and 1 more line that "
+                  "cannot be read");
+    Write(file, std::string(70, 'y') + "\n");
+    EXPECT_EQ(ReadPortsConfFile(f).problem,
+              f + ", line 1 cannot be read (not COMn=/path): '" + std::string(60, 'y') + "...'");
+
+    fs::remove(file);
+    EXPECT_EQ(ReadPortsConfFile(f).problem, "") << "a missing file is no problem";
+    ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+    const PortsConf fifo = ReadPortsConfFile(f);  // returns at once: nobody writes the FIFO
+    EXPECT_TRUE(fifo.entries.empty());
+    EXPECT_EQ(fifo.problem, f + " is a FIFO, not a file: it is not read");
+    EXPECT_EQ(WritePortsConf(f, {{"COM1", "/dev/ttyUSB0"}}), f + " is a FIFO, not a file");
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(ReadPortsConfFile(f).problem, f + " is a folder, not a file: it is not read");
+    fs::remove(file);
+    if (::geteuid() != 0) {  // root reads any file
+        Write(file, "COM1=/dev/ttyUSB0\n");
+        ::chmod(f.c_str(), 0);
+        EXPECT_EQ(ReadPortsConfFile(f).problem, f + " cannot be read: Permission denied");
     }
 }
 

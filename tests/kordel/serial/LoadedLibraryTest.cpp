@@ -287,7 +287,7 @@ TEST_F(LoadedLibrary, AFailedOpenSaysWhy) {
     ASSERT_EQ(::mkdir((std::string(dir) + "/kordel").c_str(), 0755), 0);
     FILE* file = std::fopen(conf.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    std::fputs("# the meter\nCOM4=/dev/ttyUSB-unplugged\n", file);
+    std::fputs("# the meter\nCOM4=/dev/ttyUSB-unplugged\nCOM 3 = /dev/ttyUSB1\n", file);
     std::fclose(file);
     setenv("XDG_CONFIG_HOME", dir, 1);
     setenv("KORDEL_COM5", "/nonexistent/tty", 1);
@@ -304,7 +304,9 @@ TEST_F(LoadedLibrary, AFailedOpenSaysWhy) {
     const Row rows[] = {
         {[&] { return opencom("COM4:2400,N,8,1"); },
          {"COM4 (/dev/ttyUSB-unplugged): not found: /dev/ttyUSB-unplugged does not exist",
-          "named by " + conf + ", line 2"}},
+          "named by " + conf + ", line 2",
+          // a line the mapping could not read is named with it
+          "; " + conf + ", line 3 cannot be read (not COMn=/path): 'COM 3 = /dev/ttyUSB1'"}},
         {[&] { return ixOpencom(1, "COM5:2400,N,8,1"); },
          {"COM5 (/nonexistent/tty): not found", "named by KORDEL_COM5"}},
         {[&] { return opencom("COM2:2400,N,8,1"); },

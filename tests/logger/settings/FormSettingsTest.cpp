@@ -4,9 +4,12 @@
 #include "logger/FormSettings.h"
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -140,6 +143,57 @@ TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
 
 // One close of the window: the file is replaced once, by one temporary file renamed onto it, and
 // a hand-edited file keeps its comments, other sections and unknown keys byte for byte.
+// A file that cannot be written on close (the disk full: here a file size limit below the
+// file's size; a folder that takes no new file) says so once, naming the file and the reason,
+// and the file stays as it was, with nothing left beside it.
+TEST_F(MainWindowSettings, ASaveThatCannotBeWrittenSaysSoOnceAndLeavesTheFileAsItWas) {
+    const std::string before = "[frmTessaro]\nCtrl 13=60\n";
+    struct Case {
+        const char* what;
+        std::function<void()> block, unblock;
+        const char* reason;
+    };
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::vector<Case> cases = {
+        {"a full disk",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = limit;
+             small.rlim_cur = 8;
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "File too large"},
+    };
+    if (geteuid() != 0) {  // the superuser writes into any folder
+        cases.push_back(
+            {"a folder that takes no new file",
+             [&] { std::filesystem::permissions(PathOf(""), std::filesystem::perms(0555)); },
+             [&] { std::filesystem::permissions(PathOf(""), std::filesystem::perms(0755)); },
+             "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("tessaro.ini", before);
+        w.view.messages.clear();
+        w.view.SetText("txttmax", "3600");
+        c.block();
+        wizard.SaveFormSettings(w.view, frmTessaroControls());
+        c.unblock();
+        ASSERT_EQ(w.view.messages.size(), 1u);
+        EXPECT_EQ(w.view.messages[0].prompt,
+                  "Could not save INI file " + PathOf("tessaro.ini") + ": " + c.reason +
+                      "!\r\nThe settings are not saved; the file is left as it was.");
+        EXPECT_EQ(w.view.messages[0].style, vbOKOnly);
+        EXPECT_EQ(ReadFile("tessaro.ini"), before);
+        EXPECT_EQ(EntriesIn(PathOf("")), 1u);
+    }
+}
+
 TEST_F(MainWindowSettings, OneCloseReplacesAHandEditedFileOnceKeepingAllElse) {
     WriteFile("tessaro.ini", Fixture("hand-edited.ini"));
     w.view.SetValue("optComport(1)", 1);
