@@ -159,7 +159,7 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
                          "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
                          "field with --tsv",
                  .take = cli::Switch(o.label)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
@@ -224,7 +224,7 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                          "format); - for standard output, which then carries the CSV alone;\n"
                          "with several meters the folder of their journals",
                  .take = cli::Text(o.csv)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "A sample is the first frame that comes after dt: samples lie up to one frame\n"

@@ -13,6 +13,7 @@
 
 #include "form/LiveObserver.h"
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -24,10 +25,11 @@ struct ReadOptions {
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;             // reading, corrected value and display text, tab-separated
-    bool label = false;           // and the window's unit and mode label
-    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
-    std::string device{};         // --port with a device path: `port` is mapped to it for this run
+    bool tsv = false;    // reading, corrected value and display text, tab-separated
+    bool label = false;  // and the window's unit and mode label
+    // The meter's protocol, a name of protocols::Meters(), or "auto" (found on the port).
+    std::string meter{protocols::kDefaultMeter};
+    std::string device{};  // --port with a device path: `port` is mapped to it for this run
     // The meter's name where several are read: every line it prints starts with it ("bench1: "
     // on plain lines and on standard error, "bench1" and a TAB on TSV lines). Empty for one.
     std::string name{};

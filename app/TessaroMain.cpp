@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             "shows, corrects, logs and exports its readings in a window.",
         .options =
             {
-                tessaro::MeterOption(meter),
+                tessaro::MeterOption(meter, true),
                 {.name = "port",
                  .values = {"COMn"},
                  .help = "choose COM1 or COM2 in the window, or map COM1 to a device path\n"

@@ -661,6 +661,56 @@ TEST(ReadCommand, AnotherMeterFindsItsFramesAmongNoise) {
     }
 }
 
+// --meter auto tries each meter's line settings and framing in turn: whatever meter the
+// simulator plays, only its values are printed, and the meter found is said once. On a
+// pseudo-terminal (no rate) the meters that differ only in their rate are alike, so the first of
+// the two may be taken.
+TEST(ReadCommand, AutoFindsTheMeterAndPrintsOnlyItsValues) {
+    struct Row {
+        const char* meter;
+        const char* display;
+        const char* found;  // the meter named on standard error
+    };
+    for (const Row& row :
+         {Row{"lcd14", "-1.234", "lcd14"}, Row{"fs9922", "-1.234", "fs9922"},
+          Row{"es519xx-2400", "-1.2345", "es519xx-19200"}, Row{"ascii-d-600", "-1.234", "ascii-d"},
+          Row{"ut71x", "-1.234", "ut71x"}}) {
+        SCOPED_TRACE(row.meter);
+        Sim sim({"--meter", row.meter, "--display", row.display, "--symbols", "V DC", "--period",
+                 "100"});
+        ASSERT_FALSE(sim.path.empty());
+        Process read(Cli({"--meter", "auto", "--count", "3"}), {"KORDEL_COM1=" + sim.path});
+        ASSERT_EQ(read.Wait(), 0) << read.stderrText;
+        EXPECT_EQ(read.Lines(), std::vector<std::string>(3, row.display + std::string(" V DC")));
+        const std::string said = std::string("Meter found on COM1: ") + row.found + " (";
+        const auto at = read.stderrText.find(said);
+        EXPECT_NE(at, std::string::npos) << read.stderrText;
+        EXPECT_EQ(read.stderrText.find("Meter found", at + 1), std::string::npos) << "said once";
+    }
+}
+
+TEST(ReadCommand, AutoFindsNoMeterOnASilentLine) {
+    Sim sim({"--silent"});
+    ASSERT_FALSE(sim.path.empty());
+    Process read(Cli({"--meter", "auto", "--count", "1"}), {"KORDEL_COM1=" + sim.path});
+    EXPECT_EQ(read.Wait(), 3) << read.stderrText;  // no frame came
+    EXPECT_EQ(read.Lines(), std::vector<std::string>{"DISCONNECTED"});
+    EXPECT_NE(read.stderrText.find("No meter found on COM1"), std::string::npos) << read.stderrText;
+}
+
+TEST(ReadCommand, LogFindsTheMeterToo) {
+    Sim sim({"--meter", "ut71x", "--display", "0.567", "--symbols", "V DC", "--period", "100"});
+    Process log({TESSARO_CLI, "log", "--meter", "auto", "--dt", "0", "--tmax", "6"},
+                {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(log.Wait(), 0) << log.stderrText;
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << log.stdoutText;
+    for (const auto& line : lines)
+        EXPECT_EQ(line.substr(line.find('\t')), "\t .567") << line;
+    EXPECT_NE(log.stderrText.find("Meter found on COM1: ut71x"), std::string::npos)
+        << log.stderrText;
+}
+
 TEST(ReadCommand, LogTakesTheMeterToo) {
     Sim sim({"--meter", "fs9922", "--display", "0.567", "--symbols", "V DC", "--period", "100"});
     Process log({TESSARO_CLI, "log", "--meter", "fs9922", "--dt", "0", "--tmax", "6"},
