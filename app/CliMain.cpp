@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
                 {"ports", "list the serial ports and the COM port that maps to each",
                  tessaro::RunPorts},
                 {"meters", "list the meters --meter can name", tessaro::RunMeters},
+#ifdef TESSARO_HAVE_PUBLISH
+                {"publish", "publish every reading to an MQTT broker, nothing lost",
+                 tessaro::RunPublish},
+#endif
             },
     };
     return tessaro::cli::Dispatch(cli, argc, argv);

@@ -159,7 +159,7 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
                          "(-1.234 mV)\", \"OL Ohm (OL MOhm)\"): in parentheses, or as a fourth\n"
                          "field with --tsv",
                  .take = cli::Switch(o.label)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "Without --tsv a line is the display text with the lit unit and AC/DC annunciators\n"
@@ -168,6 +168,9 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
             "frame came; with --label, e.g. \"-.001234 V DC (V DC AUTO (-1.234 mV))\". When\n"
             "bytes come but no valid frame of the meter, \"no valid frame for meter NAME\" goes\n"
             "to standard error once.\n"
+            "With several meters (--port given again, or --meters), each line starts with the\n"
+            "meter's name (\"NAME: \", or a first field with --tsv), --count counts per meter,\n"
+            "and a port that does not open is said and the others read on (status 1 at the end).\n"
             "Exit status: 0 done (N frame lines, a stop signal, or a closed pipe); 1 the port\n"
             "did not open (the reason follows on standard error) or the output could not be\n"
             "written; 2 a usage error; 3 with --count, no frame came at all.",
@@ -197,7 +200,9 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                  .required = true},
                 {.name = "port",
                  .values = {"COMn"},
-                 .help = std::string(kPortHelp) + kManyHelp,
+                 .help = std::string(kPortHelp) +
+                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
+                         kManyHelp,
                  .take = PortOfList(meters, o.port, o.device)},
                 {.name = "meters",
                  .values = {"FILE"},
@@ -216,15 +221,19 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                 {.name = "csv",
                  .values = {"FILE"},
                  .help = "also write the series to FILE as CSV as it is logged (the journal's\n"
-                         "format); - for standard output, which then carries the CSV alone",
+                         "format); - for standard output, which then carries the CSV alone;\n"
+                         "with several meters the folder of their journals",
                  .take = cli::Text(o.csv)},
-                MeterOption(o.meter),
+                MeterOption(o.meter, true),
             },
         .notes =
             "A sample is the first frame that comes after dt: samples lie up to one frame\n"
             "period further apart than dt (at 10 frames/s, --dt 0.5 gives about 0.6 s).\n"
             "SIGINT (Ctrl-C), SIGTERM or SIGHUP acts like STOP: the series ends after the wait\n"
             "in progress; a second one ends the program at once.\n"
+            "With several meters (--port given again, or --meters), one sample of every meter\n"
+            "at each tick, dt > 0, each line starting with the meter's name and a TAB, and a\n"
+            "series journal per meter (START_NAME.csv) in the journal folder or --csv's.\n"
             "Exit status: 0 done (the series ended, a stop signal, or a closed pipe); 1 the\n"
             "port did not open, the CSV file cannot be written (said before the port opens)\n"
             "or standard output could not be written; 2 a usage error.",

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "app/Version.h"  // generated from CMakeLists.txt's project(VERSION)
 
@@ -146,7 +147,8 @@ void AppendWrapped(std::string& text, const std::vector<std::string>& words, std
     for (const auto& word : words) {
         if (text.size() - lineStart + 1 + word.size() > kHelpWidth &&
             text.size() - lineStart > column) {
-            text += "\n" + std::string(column, ' ');
+            text += '\n';
+            text.append(column, ' ');
             lineStart = text.size() - column;
         } else {
             text += ' ';
@@ -187,8 +189,16 @@ int UsageError(const Command& command, const std::string& message, std::FILE* er
 std::string Help(const Command& command) {
     std::string text = "usage: " + command.program;
     std::vector<std::string> synopsis;
-    for (const auto& o : command.options)
-        synopsis.push_back(o.required ? Synopsis(o) : "[" + Synopsis(o) + "]");
+    for (const auto& o : command.options) {
+        if (o.required) {
+            synopsis.push_back(Synopsis(o));
+            continue;
+        }
+        std::string optional = "[";
+        optional += Synopsis(o);
+        optional += ']';
+        synopsis.push_back(std::move(optional));
+    }
     if (!command.subcommands.empty()) {
         synopsis.emplace_back("COMMAND");
         synopsis.emplace_back("[OPTIONS]");

@@ -8,5 +8,6 @@ int RunRead(int argc, char** argv);    // ReadCommand.cpp
 int RunLog(int argc, char** argv);     // LogCommand.cpp
 int RunPorts(int argc, char** argv);   // PortsCommand.cpp
 int RunMeters(int argc, char** argv);  // MetersCommand.cpp
+int RunPublish(int argc, char** argv);  // PublishCommand.cpp (not on Windows)
 
 }  // namespace tessaro

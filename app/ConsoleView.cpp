@@ -58,16 +58,17 @@ void ConsoleView::SetValue(std::string_view control, int value) {
 
 int ConsoleView::MsgBox(std::string_view prompt, int style, std::string_view title) {
     std::string_view caption = title.empty() ? std::string_view("Tessaro") : title;
-    std::fprintf(err, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(prompt.size()), prompt.data());
+    std::fprintf(err, "%s%.*s: %.*s\n", prefix.c_str(), static_cast<int>(caption.size()),
+                 caption.data(), static_cast<int>(prompt.size()), prompt.data());
     return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
 }
 
 int ConsoleView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
                                    std::string_view) {
-    std::fprintf(err, "%.*s\n", static_cast<int>(prompt.size()), prompt.data());
+    std::fprintf(err, "%s%.*s\n", prefix.c_str(), static_cast<int>(prompt.size()), prompt.data());
     if (!informative.empty())
-        std::fprintf(err, "%.*s\n", static_cast<int>(informative.size()), informative.data());
+        std::fprintf(err, "%s%.*s\n", prefix.c_str(), static_cast<int>(informative.size()),
+                     informative.data());
     return (style & vbYesNo) == vbYesNo ? yesNoAnswer : vbOK;
 }
 
@@ -77,7 +78,7 @@ void ConsoleView::EndProgram() {
 }
 
 void ConsolePump::DoEvents() {
-    if (StopRequested() && !interruptHandled_) {
+    if (!interruptHandled_ && (StopRequested() || (stopWhen && stopWhen()))) {
         interruptHandled_ = true;
         if (onInterrupt)
             onInterrupt();

@@ -22,6 +22,8 @@ class ConsoleView : public FormView {
     ConsolePump* pump = nullptr;  // told when the program ends
     int yesNoAnswer = vbNo;       // the answer to every Yes/No question (nobody is asked)
     std::FILE* err = stderr;      // where message boxes are written
+    // Before every line written to err: "bench2: " where several meters are read; empty for one.
+    std::string prefix;
 
     std::string Text(std::string_view control) const override;
     void SetText(std::string_view control, std::string_view text) override;
@@ -58,8 +60,10 @@ class ConsoleView : public FormView {
 
 class ConsolePump : public EventPump {
   public:
-    // Run once, by the first pump after a stop signal came.
+    // Run once, by the first pump after a stop signal came (or stopWhen said true).
     std::function<void()> onInterrupt;
+    // A stop asked for by the program itself (the others' series ended), asked at every pump.
+    std::function<bool()> stopWhen;
 
     void DoEvents() override;
     // Sleeps up to maxMs (a signal ends the wait early), then pumps.

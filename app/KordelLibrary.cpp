@@ -17,6 +17,10 @@ using TimeInitFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using TimeReadFn = std::int32_t(TESSARO_KORDEL_CALL*)();
 using LastErrorTextFn = std::int32_t(TESSARO_KORDEL_CALL*)(char*, std::int32_t);
 using SendStringFn = std::int32_t(TESSARO_KORDEL_CALL*)(const char*);
+using IxOpenComFn = std::int32_t(TESSARO_KORDEL_CALL*)(std::int32_t, const char*);
+using IxReadByteFn = std::int32_t(TESSARO_KORDEL_CALL*)(std::int32_t);
+using IxCloseComFn = std::int32_t(TESSARO_KORDEL_CALL*)(std::int32_t);
+using IxSendStringFn = std::int32_t(TESSARO_KORDEL_CALL*)(std::int32_t, const char*);
 
 template <typename Fn>
 Fn As(void* p) {
@@ -136,6 +140,34 @@ std::string KordelLibrary::LastErrorText() {
 int KordelLibrary::SENDSTRING(const std::string& text) {
     std::string copy = text;
     return As<SendStringFn>(Bind("SENDSTRING", sendstring_))(copy.c_str());
+}
+
+int KordelLibrary::IX_OPENCOM(int index, const std::string& settings) {
+    std::string copy = settings;
+    return As<IxOpenComFn>(Bind("IX_OPENCOM", ixOpencom_))(index, copy.c_str());
+}
+
+int KordelLibrary::IX_READBYTE(int index) {
+    return As<IxReadByteFn>(Bind("IX_READBYTE", ixReadbyte_))(index);
+}
+
+void KordelLibrary::IX_CLOSECOM(int index) {
+    As<IxCloseComFn>(Bind("IX_CLOSECOM", ixClosecom_))(index);
+}
+
+int KordelLibrary::IX_SENDSTRING(int index, const std::string& text) {
+    std::string copy = text;
+    return As<IxSendStringFn>(Bind("IX_SENDSTRING", ixSendstring_))(index, copy.c_str());
+}
+
+void KordelLibrary::BindForThreads() {
+    Bind("IX_OPENCOM", ixOpencom_);
+    Bind("IX_READBYTE", ixReadbyte_);
+    Bind("IX_CLOSECOM", ixClosecom_);
+    Bind("IX_SENDSTRING", ixSendstring_);
+    Bind("TIMEINIT", timeinit_);
+    Bind("TIMEREAD", timeread_);
+    LastErrorText();  // looks the optional function up
 }
 
 }  // namespace tessaro

@@ -34,6 +34,16 @@ class KordelLibrary : public KordelFunctions {
     std::string LastErrorText() override;
     int SENDSTRING(const std::string& text) override;
 
+    // The indexed ports, slots 0 to 7, for programs that read several meters at once.
+    int IX_OPENCOM(int index, const std::string& settings);  // the port's handle; 0 = not opened
+    int IX_READBYTE(int index);  // 0..255, -1 on time-out; 0 for an empty slot
+    void IX_CLOSECOM(int index);
+    int IX_SENDSTRING(int index, const std::string& text);
+
+    // Binds every function that the reading threads call (the indexed ports, the clock and the
+    // reason text) now, on this thread, so that no binding happens while threads call in.
+    void BindForThreads();
+
     // `port` ("COM1") was mapped to a device path from the command line (--port PATH) through
     // KORDEL_<port> for this run: the reasons name the path alone.
     void MappedByProgram(const std::string& port) { mappedByProgram_.push_back(port); }
@@ -64,6 +74,10 @@ class KordelLibrary : public KordelFunctions {
     void* lastErrorText_ = nullptr;
     bool lastErrorTextLooked_ = false;  // looked up once; null afterwards: the library lacks it
     void* sendstring_ = nullptr;
+    void* ixOpencom_ = nullptr;
+    void* ixReadbyte_ = nullptr;
+    void* ixClosecom_ = nullptr;
+    void* ixSendstring_ = nullptr;
     std::vector<std::string> mappedByProgram_;
 };
 

@@ -2,12 +2,17 @@
 
 #include <vector>
 
+#include "reader/MeterSearch.h"
 #include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
-cli::Take MeterName(std::string& into) {
-    return [&into](const std::vector<std::string>& values) {
+cli::Take MeterName(std::string& into, bool findable) {
+    return [&into, findable](const std::vector<std::string>& values) {
+        if (findable && values.at(0) == kFindMeter) {
+            into = std::string(kFindMeter);
+            return std::string();
+        }
         if (auto meter = protocols::MakeProtocol(values.at(0))) {
             into = std::string(meter->Name());
             return std::string();
@@ -19,12 +24,12 @@ cli::Take MeterName(std::string& into) {
     };
 }
 
-cli::Option MeterOption(std::string& into) {
-    return {.name = "meter",
-            .values = {"NAME"},
-            .help = "the meter's protocol (default " + std::string(protocols::kDefaultMeter) +
-                    ", today's meter);\n'tessaro-cli meters' lists them",
-            .take = MeterName(into)};
+cli::Option MeterOption(std::string& into, bool findable) {
+    std::string help = "the meter's protocol (default " + std::string(protocols::kDefaultMeter) +
+                       ", today's meter);\n'tessaro-cli meters' lists them";
+    if (findable)
+        help += ";\nauto tries each in turn and reads the first whose frames check out";
+    return {.name = "meter", .values = {"NAME"}, .help = help, .take = MeterName(into, findable)};
 }
 
 }  // namespace tessaro

@@ -20,7 +20,10 @@ constexpr std::string_view kOpenFailed = "Could not open COM port!";
 // the window does.
 class ReadView : public ConsoleView {
   public:
-    explicit ReadView(std::FILE* errStream) { err = errStream; }
+    ReadView(std::FILE* errStream, const std::string& name) {
+        err = errStream;
+        prefix = name.empty() ? std::string() : name + ": ";
+    }
     bool openFailed = false;
 
     int MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
@@ -36,7 +39,7 @@ class ReadView : public ConsoleView {
     void ShowStatus(std::string_view text, std::string_view) override {
         if (text.empty() || !shown_.emplace(text).second)
             return;
-        std::fprintf(err, "%.*s\n", static_cast<int>(text.size()), text.data());
+        std::fprintf(err, "%s%.*s\n", prefix.c_str(), static_cast<int>(text.size()), text.data());
         std::fflush(err);
     }
 
@@ -62,15 +65,25 @@ std::string ReadLine(const LivePass& pass, bool tsv, const std::optional<std::st
            (words.empty() ? "" : " (" + words + ")") + "\n";
 }
 
-ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label)
-    : form_(form), tsv_(tsv), label_(label), count_(count), out_(out) {}
+ReadPrinter::ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label,
+                         const std::string& name)
+    : form_(form),
+      tsv_(tsv),
+      label_(label),
+      count_(count),
+      out_(out),
+      prefix_(name.empty() ? std::string() : name + (tsv ? "\t" : ": ")) {}
 
 void ReadPrinter::OnLivePass(const LivePass& pass) {
     if (form_.DisconnectRequested == 1)
         return;
     // The window's label of the reading (lblUnit), in the console's script.
-    const std::string line = ReadLine(
-        pass, tsv_, label_ ? std::optional(form_.UnitLabel(LabelScript::Ascii)) : std::nullopt);
+    // One write per line: the stream's lock keeps the lines of meters read on other threads
+    // from coming between its parts.
+    const std::string line =
+        prefix_ +
+        ReadLine(pass, tsv_,
+                 label_ ? std::optional(form_.UnitLabel(LabelScript::Ascii)) : std::nullopt);
     errno = 0;
     std::fwrite(line.data(), 1, line.size(), out_);
     if (std::fflush(out_) != 0 || std::ferror(out_)) {
@@ -89,15 +102,22 @@ void ReadPrinter::OnLivePass(const LivePass& pass) {
         form_.cmdDisconnect_Click();
 }
 
-int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* out, std::FILE* err) {
-    NamedPortKordel port(kordel, options.port);
-    ReadView view(err);
+struct MeterForm::Parts {
+    Parts(const ReadOptions& options, KordelFunctions& kordel, std::FILE* err)
+        : port(kordel, options.port), view(err, options.name), form(view, pump, port, clipboard) {}
+    NamedPortKordel port;
+    ReadView view;
     ConsolePump pump;
     ConsoleClipboard clipboard;
-    TessaroForm form(view, pump, port, clipboard);
-    view.form = &form;
-    view.pump = &pump;
+    TessaroForm form;
+};
 
+MeterForm::MeterForm(const ReadOptions& options, KordelFunctions& kordel, std::FILE* err)
+    : parts_(std::make_unique<Parts>(options, kordel, err)) {
+    ReadView& view = parts_->view;
+    TessaroForm& form = parts_->form;
+    view.form = &form;
+    view.pump = &parts_->pump;
     if (options.cook) {
         view.SetValue("chkCook", 1);
         view.SetText("txtCookA", options.cookA);
@@ -105,15 +125,29 @@ int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* ou
     }
     form.Form_Load();
     form.SetMeter(options.meter);
-    // A USB HID cable hands a 7-bit character over with its parity bit in bit 7.
-    form.reader.SetParityInByte(options.port.rfind("HID", 0) == 0);
+    parts_->pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
+}
 
-    ReadPrinter printer(form, options.tsv, options.count, out, options.label);
-    form.liveObserver = &printer;
-    pump.onInterrupt = [&form] { form.cmdDisconnect_Click(); };
+MeterForm::~MeterForm() = default;
 
-    form.cmdConnect_Click();  // returns after DISCONNECT, or at once if the port did not open
-    if (view.openFailed)
+TessaroForm& MeterForm::Form() {
+    return parts_->form;
+}
+
+bool MeterForm::Connect(LiveObserver& observer, std::function<bool()> stopWhen) {
+    parts_->form.liveObserver = &observer;
+    parts_->pump.stopWhen = std::move(stopWhen);
+    parts_->form
+        .cmdConnect_Click();  // returns after DISCONNECT, or at once if the port did not open
+    parts_->form.liveObserver = nullptr;
+    return !parts_->view.openFailed;
+}
+
+int ReadMeter(const ReadOptions& options, KordelFunctions& kordel, std::FILE* out, std::FILE* err) {
+    MeterForm meter(options, kordel, err);
+    TessaroForm& form = meter.Form();
+    ReadPrinter printer(form, options.tsv, options.count, out, options.label, options.name);
+    if (!meter.Connect(printer))
         return kReadFailed;
     if (printer.WriteError() == EPIPE)
         return kReadDone;  // the reader of the pipe has all it wanted (| head -1)

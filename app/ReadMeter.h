@@ -7,25 +7,32 @@
 #include <optional>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "form/LiveObserver.h"
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
 class TessaroForm;
 
 struct ReadOptions {
-    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (`kordel` is then the cable's)
+    std::string port = "COM1";  // COM1 to COM9, or HID1 to HID9 (a USB HID cable, ports/HidPort.h)
     long count = -1;            // frame lines to print; -1 until stopped
     bool cook = false;          // the correction y = A * x + B, as the "Cook" check box gives it
     std::string cookA = "1";
     std::string cookB = "0";
-    bool tsv = false;             // reading, corrected value and display text, tab-separated
-    bool label = false;           // and the window's unit and mode label
-    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
-    std::string device{};         // --port with a device path: `port` is mapped to it for this run
+    bool tsv = false;    // reading, corrected value and display text, tab-separated
+    bool label = false;  // and the window's unit and mode label
+    // The meter's protocol, a name of protocols::Meters(), or "auto" (found on the port).
+    std::string meter{protocols::kDefaultMeter};
+    std::string device{};  // --port with a device path: `port` is mapped to it for this run
+    // The meter's name where several are read: every line it prints starts with it ("bench1: "
+    // on plain lines and on standard error, "bench1" and a TAB on TSV lines). Empty for one.
+    std::string name{};
 };
 
 // Exit statuses of tessaro-cli read (2 is a usage error, from the command line).
@@ -54,7 +61,9 @@ std::string ReadLine(const LivePass& pass, bool tsv,
 // elsewhere (a stop signal) prints nothing.
 class ReadPrinter : public LiveObserver {
   public:
-    ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label = false);
+    // `name`: the meter's, before each line (ReadOptions::name); empty for none.
+    ReadPrinter(TessaroForm& form, bool tsv, long count, std::FILE* out, bool label = false,
+                const std::string& name = {});
     void OnLivePass(const LivePass& pass) override;
     long Printed() const { return printed_; }  // frame lines
     bool NoFrame() const { return noFrame_; }
@@ -67,9 +76,33 @@ class ReadPrinter : public LiveObserver {
     bool label_;
     long count_;
     std::FILE* out_;
+    std::string prefix_;
     long printed_ = 0;
     bool noFrame_ = false;
     int writeError_ = 0;
+};
+
+// One meter's form as tessaro-cli reads it: the window's form on the console's stand-ins, with
+// the options' correction and meter, its port options.port. Messages go to err (each line
+// starting with options.name and ": " where a name is given), a status the window would show
+// ("no valid frame for meter fs9922") once.
+class MeterForm {
+  public:
+    MeterForm(const ReadOptions& options, KordelFunctions& kordel, std::FILE* err);
+    ~MeterForm();
+    MeterForm(const MeterForm&) = delete;
+    MeterForm& operator=(const MeterForm&) = delete;
+
+    TessaroForm& Form();
+    // Presses CONNECT with `observer` told of every pass; returns after DISCONNECT (pressed by
+    // the observer, by a stop signal, or once stopWhen, asked at every pump, says true), or at
+    // once with false when the port did not open ("Could not open COM port!" and the reason on
+    // err).
+    bool Connect(LiveObserver& observer, std::function<bool()> stopWhen = {});
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
 
 // Reads the meter on options.port through `kordel` as CONNECT does, printing a line per pass,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/KordelLibrary.h"
@@ -23,6 +24,7 @@
 #include "gui/DisplayCheck.h"
 #include "gui/TessaroApp.h"
 #include "logger/FormSettings.h"
+#include "ports/HidPort.h"
 
 int main(int argc, char** argv) {
     // Read before Qt starts, so that --help and --version need no display.
@@ -36,12 +38,23 @@ int main(int argc, char** argv) {
             "shows, corrects, logs and exports its readings in a window.",
         .options =
             {
-                tessaro::MeterOption(meter),
+                tessaro::MeterOption(meter, true),
                 {.name = "port",
                  .values = {"COMn"},
                  .help = "choose COM1 or COM2 in the window, or map COM1 to a device path\n"
-                         "such as /dev/ttyUSB0 for this run and choose it",
-                 .take = tessaro::PortOrDevice(port, device, '2')},
+                         "such as /dev/ttyUSB0, or to HIDn (the n-th USB HID cable that\n"
+                         "'tessaro-cli ports' lists), for this run and choose it",
+                 .take =
+                     [&port, &device](const std::vector<std::string>& values) {
+                         std::string cable = values.at(0);
+                         int index = 0;
+                         if (tessaro::ports::IsHidPortName(cable, index)) {
+                             port = "COM1";
+                             device = cable;
+                             return std::string();
+                         }
+                         return tessaro::PortOrDevice(port, device, '2')(values);
+                     }},
             },
         .notes =
             "Qt's own settings come from its environment variables (QT_QPA_PLATFORM,\n"
@@ -78,7 +91,9 @@ int main(int argc, char** argv) {
         kordel.MappedByProgram(port);
     tessaro::IniWizard settings(QCoreApplication::applicationFilePath().toStdString(),
                                 tessaro::IniWizard::DefaultConfigHome());
-    tessaro::TessaroApp app(kordel, &settings);
+    // A COM port mapped to a USB HID cable (COM1=HID1) reads through the cable.
+    tessaro::ports::CableOrSerialKordel cableOrPort(kordel, tessaro::ports::MachineHidCables());
+    tessaro::TessaroApp app(cableOrPort, &settings);
     // SIGTERM, SIGHUP and SIGINT end the program at once, asking nothing.
     tessaro::EndWindowOnStopSignals(app);
     // Every series is journalled to its CSV file as it is logged.

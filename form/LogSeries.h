@@ -8,6 +8,7 @@
 #include <string>
 
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -21,9 +22,10 @@ struct LogOptions {
     bool cook = false;
     std::string cookA = "1";
     std::string cookB = "0";
-    bool comma = false;           // "," for "." in what is printed, as the copy gives it
-    bool crlf = false;            // the exact CR LF line ends of the logged text; LF otherwise
-    std::string meter = "lcd14";  // the meter's protocol, a name of protocols::Meters()
+    bool comma = false;  // "," for "." in what is printed, as the copy gives it
+    bool crlf = false;   // the exact CR LF line ends of the logged text; LF otherwise
+    std::string meter{
+        protocols::kDefaultMeter};  // the meter's protocol, a name of protocols::Meters()
     // The series as CSV, journalled as it is logged (the window's journal format); "-" for
     // standard output, which then carries the CSV instead of the logged lines. Empty: none.
     std::string csv{};

@@ -91,10 +91,12 @@ std::string_view StatusText(SampleStatus status) {
     return "ok";
 }
 
-std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(
-    const fs::path& folder, std::chrono::system_clock::time_point start) {
+std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(const fs::path& folder,
+                                                       std::chrono::system_clock::time_point start,
+                                                       std::string_view suffix) {
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
-    const std::string stem = StartName(start);
+    const std::string stem =
+        StartName(start) + (suffix.empty() ? std::string() : "_" + std::string(suffix));
     journal->name_ = stem + ".csv";
     std::error_code error;
     fs::create_directories(folder, error);

@@ -71,10 +71,12 @@ class SeriesJournal {
     static constexpr std::string_view kCompleteStatus = "complete";
 
     // A journal in a new file of `folder` (made if needed), named after `start` in local time:
-    // 2026-12-26_14-03-12.csv, or ...-2.csv, -3, ... when that name is taken. When the file
+    // 2026-12-26_14-03-12.csv, or ...-2.csv, -3, ... when that name is taken; with a suffix
+    // (the meter's name where several are logged) 2026-12-26_14-03-12_bench1.csv. When the file
     // cannot be made the journal is off from the start (On() false, OffReason() says why).
     static std::unique_ptr<SeriesJournal> InFolder(const std::filesystem::path& folder,
-                                                   std::chrono::system_clock::time_point start);
+                                                   std::chrono::system_clock::time_point start,
+                                                   std::string_view suffix = {});
     // A journal in exactly this file, created or emptied.
     static std::unique_ptr<SeriesJournal> InFile(const std::filesystem::path& file);
     // A journal written to an open descriptor (standard output); the descriptor stays open.

@@ -9,6 +9,7 @@
 #include "form/ControlOrder.h"
 #include "form/SeriesJournal.h"
 #include "logger/SettingsKeeper.h"
+#include "reader/MeterSearch.h"
 #include "reader/NumFormat.h"
 #include "reader/NumberText.h"
 #include "reader/protocols/Registry.h"
@@ -76,6 +77,10 @@ void TessaroForm::ReportIncompleteJournals() {
 }
 
 bool TessaroForm::SetMeter(std::string_view name) {
+    if (name == kFindMeter) {
+        Meter = std::string(kFindMeter);
+        return true;
+    }
     auto meter = protocols::MakeProtocol(name);
     if (!meter)
         return false;
@@ -139,8 +144,8 @@ void TessaroForm::mnuAbout_Click() {
 
 void TessaroForm::cmdConnect_Click() {
     DisconnectRequested = 0;
-    const std::string settingsText =
-        (view.Value("optComport(0)") != 0 ? "COM1:" : "COM2:") + ChooseMeter();
+    port_ = view.Value("optComport(0)") != 0 ? "COM1" : "COM2";
+    const std::string settingsText = port_ + ":" + ChooseMeter();
     const bool opened = kordel.OPENCOM(settingsText) != 0;
     if (!opened) {
         livePort.Closed();
@@ -237,9 +242,34 @@ void TessaroForm::DisplayStatusInfo(const std::string& reading) {
 }
 
 std::string TessaroForm::ChooseMeter() {
-    if (!reader.Choose(Meter))
+    // To be found: the port opens with the first meter's settings, and the search reopens it
+    // with each meter's in turn.
+    searching_ = Meter == kFindMeter;
+    if (searching_ || !reader.Choose(Meter))
         reader.Choose(protocols::kDefaultMeter);
     return reader.Meter()->Settings().ModeText();
+}
+
+Decoded TessaroForm::SearchMeter() {
+    view.ShowStatus("Finding the meter on " + port_ + "...");
+    MeterSearchResult found =
+        FindMeter(kordel, pump, reader, port_, [this] { return DisconnectRequested != 0; });
+    if (pump.Ending() || found.decoded.outcome == FrameOutcome::Stop)
+        return found.decoded;
+    // Said once; the message stays until the reader has something else to say.
+    status_.clear();
+    if (found.decoded.HasFrame()) {
+        searching_ = false;
+        Meter = found.meter;
+        livePort.Opened(found.settings);
+        view.ShowStatus("Meter found on " + port_ + ": " + found.meter + " (" +
+                        std::string(reader.Meter()->Description()) + "), " +
+                        found.settings.substr(port_.size() + 1));
+    } else {
+        view.ShowStatus("No meter found on " + port_ +
+                        ": no meter's frames came at any meter's line settings; trying again");
+    }
+    return found.decoded;
 }
 
 std::string_view TessaroForm::ConnectedMeter() const {
@@ -251,6 +281,10 @@ std::string TessaroForm::ReadingUnits() const {
 }
 
 std::string TessaroForm::DecodeReading() {
+    if (searching_) {
+        decoded_ = SearchMeter();
+        return decoded_.text;
+    }
     decoded_ = reader.Decode();
     if (pump.Ending())
         return decoded_.text;

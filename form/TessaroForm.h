@@ -16,6 +16,7 @@
 #include "reader/DisplayLabel.h"
 #include "reader/FrameReader.h"
 #include "reader/Interfaces.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro {
 
@@ -53,9 +54,11 @@ class TessaroForm {
     // The meter the next CONNECT reads, by its name in protocols::Meters(); today's meter
     // ("lcd14") unless the settings, the command line or Options > Meter chose another. Kept in
     // the settings file as the key Meter of the window's section.
-    std::string Meter = "lcd14";
-    // Sets Meter to the meter of that name (or alias); false, Meter unchanged, for an unknown
-    // name. A running live loop keeps the meter it was connected with.
+    std::string Meter{protocols::kDefaultMeter};
+    // Sets Meter to the meter of that name (or alias), or to kFindMeter ("auto": the next
+    // CONNECT finds the meter, reader/MeterSearch.h, and keeps the one found as Meter); false,
+    // Meter unchanged, for an unknown name. A running live loop keeps the meter it was
+    // connected with.
     bool SetMeter(std::string_view name);
 
     // Form-level fields.
@@ -174,8 +177,15 @@ class TessaroForm {
     std::string_view ConnectedMeter() const;
     std::string ReadingUnits() const;
 
+    // The next decode while the meter is searched for (Meter "auto"): a round of tries on the
+    // port; the first frame of the meter found, or no frame.
+    Decoded SearchMeter();
+
     std::string status_;  // what ShowStatus was last told
     Decoded decoded_;
+    // The port CONNECT opened ("COM1"), and whether the meter is still to be found on it.
+    std::string port_;
+    bool searching_ = false;
 };
 
 }  // namespace tessaro

@@ -19,6 +19,7 @@
 #include "gui/AppIcon.h"
 #include "gui/GlyphCacheLabel.h"
 #include "gui/PortsDialog.h"
+#include "reader/MeterSearch.h"
 #include "reader/protocols/Registry.h"
 
 namespace tessaro {
@@ -228,6 +229,17 @@ frmTessaro::frmTessaro() {
         meters->addAction(item);
         mnuMeterItems.push_back(item);
     }
+    // The meter found on the port at the next CONNECT, kept as the one chosen.
+    mnuMeter->addSeparator();
+    mnuFindMeter = mnuMeter->addAction("Find my meter");
+    mnuFindMeter->setObjectName("mnuFindMeter");
+    mnuFindMeter->setData(QString::fromUtf8(kFindMeter.data(), qsizetype(kFindMeter.size())));
+    mnuFindMeter->setToolTip(
+        "At CONNECT, try each meter's line settings in turn and read the "
+        "first whose frames check out");
+    mnuFindMeter->setCheckable(true);
+    mnuFindMeter->setMenuRole(QAction::NoRole);
+    meters->addAction(mnuFindMeter);
     mnuPorts = MakeItem(mnuOptions, "mnuPorts", "Ports...");
     connect(mnuPorts, &QAction::triggered, this, [this] { ShowPortsDialog(); });
     // After the designed menus, so that they keep their places.
@@ -353,6 +365,7 @@ void frmTessaro::Bind(TessaroForm& form) {
         connect(item, &QAction::triggered, this,
                 [f, item] { f->SetMeter(item->data().toString().toStdString()); });
     }
+    connect(mnuFindMeter, &QAction::triggered, this, [f] { f->SetMeter(kFindMeter); });
     connect(mnuMeter, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
     connect(mnuOptions, &QMenu::aboutToShow, this, [this] { ShowMeterChoice(); });
 }
@@ -363,6 +376,7 @@ void frmTessaro::ShowMeterChoice() {
     const QString chosen = QString::fromStdString(form_->Meter);
     for (QAction* item : mnuMeterItems)
         item->setChecked(item->data().toString() == chosen);
+    mnuFindMeter->setChecked(mnuFindMeter->data().toString() == chosen);
 }
 
 void frmTessaro::ShowPortsDialog() {

@@ -102,6 +102,8 @@ class frmTessaro : public QMainWindow {
     // one the next CONNECT reads checked.
     QMenu* mnuMeter;
     std::vector<QAction*> mnuMeterItems;
+    // Options > Meter > Find my meter: the meter is found at the next CONNECT (--meter auto).
+    QAction* mnuFindMeter;
     QAction* mnuPorts;  // Options > Ports...: which devices COM1 and COM2 are (PortsDialog)
     QAction* mnuAbout;
     QMenu* mnuView;

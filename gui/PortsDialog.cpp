@@ -58,8 +58,15 @@ std::string PortsDialog::DefaultConfFile() {
     return kordel::portmap::PortsConfPath();
 }
 
-PortsDialog::PortsDialog(QWidget* parent, Lister list, std::string confFile)
-    : QDialog(parent), list_(std::move(list)), confFile_(std::move(confFile)) {
+std::vector<ports::HidCableEntry> PortsDialog::MachineCables() {
+    return ports::MachineHidCables().list();
+}
+
+PortsDialog::PortsDialog(QWidget* parent, Lister list, std::string confFile, CableLister cables)
+    : QDialog(parent),
+      list_(std::move(list)),
+      confFile_(std::move(confFile)),
+      listCables_(std::move(cables)) {
     setObjectName("PortsDialog");
     setWindowTitle("Ports");
 
@@ -92,7 +99,7 @@ PortsDialog::PortsDialog(QWidget* parent, Lister list, std::string confFile)
     row->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Serial ports of this machine:", this));
+    layout->addWidget(new QLabel("Serial ports and USB HID cables of this machine:", this));
     layout->addWidget(portList);
     layout->addLayout(form);
     layout->addWidget(note);
@@ -110,6 +117,7 @@ PortsDialog::PortsDialog(QWidget* parent, Lister list, std::string confFile)
     for (const auto& entry : kordel::portmap::ReadPortsConf(confFile_))
         inFile[entry.port] = entry.path;
     ports_ = list_();
+    cables_ = listCables_ ? listCables_() : std::vector<ports::HidCableEntry>{};
     for (int i = 0; i < 2; ++i)
         FillChoice(i, inFile[i == 0 ? "COM1" : "COM2"]);
     Refresh();
@@ -131,6 +139,16 @@ void PortsDialog::FillChoice(int index, const std::string& keep) {
         if (path == keep)
             selected = box->count() - 1;
     }
+    for (std::size_t i = 0; i < cables_.size(); ++i) {
+        const std::string name = "HID" + std::to_string(i + 1);
+        box->addItem(
+            Q(name + "  (USB HID cable " + cables_[i].product + ", " + cables_[i].path + ")"),
+            Q(name));
+        std::string upper = keep;
+        int index = 0;
+        if (ports::IsHidPortName(upper, index) && upper == name)
+            selected = box->count() - 1;
+    }
     // A path of the file (or chosen before a refresh) that no item gives is offered as it is,
     // so that an unchanged choice writes the same line.
     if (!keep.empty() && selected == 0) {
@@ -147,11 +165,22 @@ void PortsDialog::FillChoice(int index, const std::string& keep) {
 void PortsDialog::Refresh() {
     const std::string kept[2] = {Choice(0), Choice(1)};
     ports_ = list_();
+    cables_ = listCables_ ? listCables_() : std::vector<ports::HidCableEntry>{};
     portList->clear();
     for (const ports::SerialPort& p : ports_) {
         auto* item = new QTreeWidgetItem(portList, {Q(Comma(p.com)), Q(p.node), Q(Description(p)),
                                                     Q(p.serial), Q(p.byIdPath), Q(p.driver)});
         item->setToolTip(2, Q(ports::DescribePort(p)));
+    }
+    for (std::size_t i = 0; i < cables_.size(); ++i) {
+        const ports::HidCableEntry& cable = cables_[i];
+        const std::string name = "HID" + std::to_string(i + 1);
+        auto* item = new QTreeWidgetItem(
+            portList, {Q(Comma(ports::ComPortsOfCable(name))), Q(name + "  " + cable.path),
+                       Q(cable.product + ", USB HID cable" +
+                         (cable.chip.empty() ? "" : " (" + cable.chip + ")")),
+                       QString(), QString(), Q("hid")});
+        item->setToolTip(2, Q(ports::DescribeCable(i, cable)));
     }
     for (int column = 0; column < portList->columnCount(); ++column)
         portList->resizeColumnToContents(column);
@@ -161,7 +190,8 @@ void PortsDialog::Refresh() {
     QString text = "Saved in " +
                    (confFile_.empty() ? QString("ports.conf (no place for it: HOME is not set)")
                                       : Q(confFile_)) +
-                   "; the choice counts from the next CONNECT.";
+                   "; the choice counts from the next CONNECT. A USB HID cable (HIDn) is read by "
+                   "Tessaro and tessaro-cli, not by other programs of the KORDEL library.";
     for (const char* port : {"COM1", "COM2"}) {
         const std::string variable = std::string("KORDEL_") + port;
         if (const char* set = std::getenv(variable.c_str()); set != nullptr && *set != '\0')

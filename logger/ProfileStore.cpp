@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tessaro {
 
@@ -330,9 +331,11 @@ std::optional<std::string> ProfileFile::Find(std::string_view section, std::stri
 void ProfileFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::vector<std::string>& lines = lines_;
     // New lines end as the file's first line does.
-    std::string eol = "\n";
-    if (!lines.empty() && lines.front().ends_with("\r\n"))
-        eol = "\r\n";
+    const std::string_view eol = !lines.empty() && lines.front().ends_with("\r\n") ? "\r\n" : "\n";
+    auto ended = [eol](std::string line) {
+        line += eol;
+        return line;
+    };
     std::string flat(value);
     for (char& c : flat) {
         if (c == '\r' || c == '\n')
@@ -357,13 +360,16 @@ void ProfileFile::Set(std::string_view section, std::string_view key, std::strin
         if (!replaced) {
             if (!lines[last].ends_with('\n'))
                 lines[last] += eol;
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, entry + eol);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, ended(entry));
         }
     } else {
         if (!lines.empty() && !lines.back().ends_with('\n'))
             lines.back() += eol;
-        lines.push_back("[" + std::string(Trim(section)) + "]" + eol);
-        lines.push_back(entry + eol);
+        std::string header = "[";
+        header += Trim(section);
+        header += ']';
+        lines.push_back(ended(std::move(header)));
+        lines.push_back(ended(entry));
     }
 }
 

@@ -15,6 +15,13 @@ std::string FinalTarget(const std::string& path) {
     return ec ? std::string() : target.string();
 }
 
+// HID1 to HID9, in either case.
+bool IsHidCableName(const std::string& path) {
+    return path.size() == 4 && (path[0] == 'H' || path[0] == 'h') &&
+           (path[1] == 'I' || path[1] == 'i') && (path[2] == 'D' || path[2] == 'd') &&
+           path[3] >= '1' && path[3] <= '9';
+}
+
 }  // namespace
 
 void AssignComPorts(std::vector<SerialPort>& ports) {
@@ -26,6 +33,10 @@ void AssignComPorts(std::vector<SerialPort>& ports) {
         const std::string name = std::string("COM") + n;
         const auto mapping = kordel::portmap::MapComPort(name.c_str());
         if (!mapping) {
+            continue;
+        }
+        // A USB HID cable (COM1=HID1) is listed with the cables.
+        if (IsHidCableName(mapping->path)) {
             continue;
         }
         const ComMapping com{mapping->port, mapping->path, mapping->Origin()};

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "reader/protocols/Reading.h"
+
 namespace tessaro::frames {
 
 using Frame = std::array<std::uint8_t, 14>;
@@ -72,13 +74,16 @@ inline constexpr Symbol kSymbols[] = {
 // The symbol of a name ("delta" is "d"); nullptr for a name the frame has no bit for.
 const Symbol* FindSymbol(std::string_view name);
 
-// The unit prefixes in the order the decoder applies them, with their factors.
-struct Prefix {
+// The unit prefixes in the order the decoder applies them; the factor of each is
+// protocols::PrefixFactor's (k 1000, n 1E-9, u 1E-6, M 1000000, m 0.001).
+struct ScaledPrefix {
     std::string_view name;
-    double factor;
+    protocols::Prefix prefix;
 };
-inline constexpr Prefix kPrefixes[] = {
-    {"k", 1000}, {"n", 1E-9}, {"u", 1E-6}, {"M", 1000000}, {"m", 0.001},
+inline constexpr ScaledPrefix kPrefixes[] = {
+    {"k", protocols::Prefix::Kilo},  {"n", protocols::Prefix::Nano},
+    {"u", protocols::Prefix::Micro}, {"M", protocols::Prefix::Mega},
+    {"m", protocols::Prefix::Milli},
 };
 
 // Whether the symbol `name` is lit in the cells.

@@ -272,7 +272,7 @@ std::string mTessaro::DecodeFrameBytes() const {
 
     for (const auto& prefix : frames::kPrefixes) {
         if (frames::IsLit(FrameBytes, prefix.name))
-            text = NumberText(LeadingNumber(text) * prefix.factor);
+            text = NumberText(LeadingNumber(text) * protocols::PrefixFactor(prefix.prefix));
     }
     return text;
 }

@@ -28,7 +28,8 @@ for f in usr/bin/tessaro usr/bin/tessaro-cli usr/bin/tessaro-sim \
   usr/share/icons/hicolor/48x48/apps/tessaro.png \
   usr/share/man/man1/tessaro.1.gz usr/share/man/man1/tessaro-cli.1.gz \
   usr/share/man/man1/tessaro-sim.1.gz \
-  usr/share/doc/tessaro/copyright usr/share/doc/tessaro/changelog.Debian.gz; do
+  usr/share/doc/tessaro/copyright usr/share/doc/tessaro/changelog.Debian.gz \
+  lib/systemd/system/tessaro-publish.service; do
   grep -qx "\./$f" <<<"$contents" || { echo "package.sh: $deb lacks /$f" >&2; exit 1; }
 done
 

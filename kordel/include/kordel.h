@@ -426,7 +426,8 @@ KORDEL_API int32_t KORDEL_CALL DATENMENGE(const unsigned char* header);
 /* Streams the program file to the box after a SYSTEMRESET: per byte, one answer read and
  * ignored, 1, the byte (at least 4 ms per byte, up to one read time-out more with a silent box).
  * Result: the number of program bytes sent (non-negative); -1 when the file cannot be opened
- * or read (nothing sent). */
+ * or read, or is longer than the largest program a box takes, 65536 bytes (its memory has 16-bit
+ * addresses): nothing is sent then, and an endless file (/dev/zero) is read no further. */
 KORDEL_API int32_t KORDEL_CALL PROLADEN(const char* path);
 
 /* Starts the downloaded program (Orvat, Palind). Result: that of the last byte sent (the Palind:

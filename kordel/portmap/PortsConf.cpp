@@ -169,8 +169,10 @@ fs::path FinalTarget(fs::path path, std::string& error) {
 
 // Writes text to a new file beside target, flushes it to disk and renames it over target.
 std::string ReplaceAtomically(const fs::path& target, const std::string& text, mode_t mode) {
-    const std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    const std::string pattern = (target.parent_path() / hidden).string();
     std::string name = pattern;
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {

@@ -36,21 +36,17 @@
 #include <string>
 
 #include "reader/protocols/Framing.h"
+#include "reader/protocols/Range.h"
 
 namespace tessaro::protocols {
 namespace {
 
 constexpr std::size_t kLength = 14;
 
-struct Scale {
-    bool valid = false;
-    Prefix prefix = Prefix::None;
-    int decimals = 0;
-};
-constexpr Scale S(Prefix p, int d) {
-    return {true, p, d};
+using Scale = Range;
+constexpr Range S(Prefix p, int decimals) {
+    return MakeRange(p, decimals);
 }
-using Ranges = Scale[8];
 
 constexpr Ranges kVolt = {S(Prefix::None, 4), S(Prefix::None, 3), S(Prefix::None, 2),
                           S(Prefix::None, 1), S(Prefix::Milli, 2)};

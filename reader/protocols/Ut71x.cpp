@@ -26,22 +26,19 @@
 #include <string>
 
 #include "reader/protocols/Framing.h"
+#include "reader/protocols/Range.h"
 
 namespace tessaro::protocols {
 namespace {
 
 constexpr std::size_t kLength = 11;
 
-// A range: the prefix and how many of the five digits stand before the point (5: none).
-struct Scale {
-    bool valid = false;
-    Prefix prefix = Prefix::None;
-    int integerDigits = 5;
-};
-constexpr Scale S(Prefix p, int integerDigits) {
-    return {true, p, integerDigits};
+// The tables give a range by how many of the five digits stand before the point (5: none).
+constexpr int kDigits = 5;
+using Scale = Range;
+constexpr Range S(Prefix p, int integerDigits) {
+    return MakeRange(p, kDigits - integerDigits);
 }
-using Ranges = Scale[8];
 using P = Prefix;
 
 constexpr Ranges kVolt = {{}, S(P::None, 1), S(P::None, 2), S(P::None, 3), S(P::None, 4)};
@@ -177,7 +174,7 @@ std::optional<Reading> Ut71x::Decode(std::span<const std::uint8_t> f) const {
         return MakeReading(ReadingState::Blank, "", unit, Prefix::None, a);
     std::string text = minus ? "-" : "";
     for (std::size_t i = 0; i <= used; ++i) {
-        if (static_cast<int>(i) == scale.integerDigits)
+        if (static_cast<int>(i) == kDigits - scale.decimals)
             text += '.';
         text += shown[i];
     }

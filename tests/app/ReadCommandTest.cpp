@@ -27,116 +27,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child process with its standard output and error captured.
-struct Process {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-    std::string stdoutText, stderrText;
-    int status = -1;
-
-    Process(std::vector<std::string> args, const std::vector<std::string>& env) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envText(env);
-        for (char** e = environ; *e != nullptr; ++e)
-            envText.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int o[2], r[2];
-        if (pipe(o) != 0 || pipe(r) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, o[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, r[1], 2);
-        posix_spawn_file_actions_addclose(&actions, o[0]);
-        posix_spawn_file_actions_addclose(&actions, r[0]);
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(o[1]);
-        close(r[1]);
-        out = o[0];
-        err = r[0];
-    }
-
-    // Reads output until `lines` lines came, the process ended, or the time ran out.
-    void ReadLines(int lines, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int count = 0;
-            for (char c : stdoutText)
-                count += c == '\n';
-            if (lines >= 0 && count >= lines)
-                return;
-            pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-            if (poll(p, 2, 50) <= 0)
-                continue;
-            char buf[512];
-            bool open = false;
-            for (int i = 0; i < 2; ++i) {
-                if (p[i].revents == 0) {
-                    open = true;
-                    continue;
-                }
-                ssize_t n = read(p[i].fd, buf, sizeof buf);
-                if (n > 0) {
-                    (i == 0 ? stdoutText : stderrText).append(buf, static_cast<std::size_t>(n));
-                    open = true;
-                }
-            }
-            if (!open)
-                return;
-        }
-    }
-
-    // Waits for the exit (killing it after the limit) and returns the exit status.
-    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        auto deadline = Clock::now() + limit;
-        while (status < 0) {
-            int s = 0;
-            pid_t done = waitpid(pid, &s, WNOHANG);
-            if (done == pid) {
-                status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-                break;
-            }
-            if (Clock::now() > deadline)
-                kill(pid, SIGKILL);
-            ReadLines(-1, std::chrono::milliseconds(20));
-        }
-        ReadLines(-1, std::chrono::milliseconds(50));
-        return status;
-    }
-
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(stdoutText);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    ~Process() {
-        if (status < 0 && pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-        if (err >= 0)
-            close(err);
-    }
-};
+using tessaro::testing::Process;
 
 std::vector<std::string> Cli(std::vector<std::string> args) {
     args.insert(args.begin(), {TESSARO_CLI, "read"});
@@ -658,6 +557,56 @@ TEST(ReadCommand, AnotherMeterFindsItsFramesAmongNoise) {
         }
         EXPECT_GE(values, 3) << tsv.stdoutText;
     }
+}
+
+// --meter auto tries each meter's line settings and framing in turn: whatever meter the
+// simulator plays, only its values are printed, and the meter found is said once. On a
+// pseudo-terminal (no rate) the meters that differ only in their rate are alike, so the first of
+// the two may be taken.
+TEST(ReadCommand, AutoFindsTheMeterAndPrintsOnlyItsValues) {
+    struct Row {
+        const char* meter;
+        const char* display;
+        const char* found;  // the meter named on standard error
+    };
+    for (const Row& row :
+         {Row{"lcd14", "-1.234", "lcd14"}, Row{"fs9922", "-1.234", "fs9922"},
+          Row{"es519xx-2400", "-1.2345", "es519xx-19200"}, Row{"ascii-d-600", "-1.234", "ascii-d"},
+          Row{"ut71x", "-1.234", "ut71x"}}) {
+        SCOPED_TRACE(row.meter);
+        Sim sim({"--meter", row.meter, "--display", row.display, "--symbols", "V DC", "--period",
+                 "100"});
+        ASSERT_FALSE(sim.path.empty());
+        Process read(Cli({"--meter", "auto", "--count", "3"}), {"KORDEL_COM1=" + sim.path});
+        ASSERT_EQ(read.Wait(), 0) << read.stderrText;
+        EXPECT_EQ(read.Lines(), std::vector<std::string>(3, row.display + std::string(" V DC")));
+        const std::string said = std::string("Meter found on COM1: ") + row.found + " (";
+        const auto at = read.stderrText.find(said);
+        EXPECT_NE(at, std::string::npos) << read.stderrText;
+        EXPECT_EQ(read.stderrText.find("Meter found", at + 1), std::string::npos) << "said once";
+    }
+}
+
+TEST(ReadCommand, AutoFindsNoMeterOnASilentLine) {
+    Sim sim({"--silent"});
+    ASSERT_FALSE(sim.path.empty());
+    Process read(Cli({"--meter", "auto", "--count", "1"}), {"KORDEL_COM1=" + sim.path});
+    EXPECT_EQ(read.Wait(), 3) << read.stderrText;  // no frame came
+    EXPECT_EQ(read.Lines(), std::vector<std::string>{"DISCONNECTED"});
+    EXPECT_NE(read.stderrText.find("No meter found on COM1"), std::string::npos) << read.stderrText;
+}
+
+TEST(ReadCommand, LogFindsTheMeterToo) {
+    Sim sim({"--meter", "ut71x", "--display", "0.567", "--symbols", "V DC", "--period", "100"});
+    Process log({TESSARO_CLI, "log", "--meter", "auto", "--dt", "0", "--tmax", "6"},
+                {"KORDEL_COM1=" + sim.path});
+    ASSERT_EQ(log.Wait(), 0) << log.stderrText;
+    const auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << log.stdoutText;
+    for (const auto& line : lines)
+        EXPECT_EQ(line.substr(line.find('\t')), "\t .567") << line;
+    EXPECT_NE(log.stderrText.find("Meter found on COM1: ut71x"), std::string::npos)
+        << log.stderrText;
 }
 
 TEST(ReadCommand, LogTakesTheMeterToo) {

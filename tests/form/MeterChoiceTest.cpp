@@ -3,6 +3,7 @@
 // file (a file from before the choice existed loads and saves as it did).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +131,65 @@ TEST(MeterChoice, AMeterChosenDuringTheLoopIsReadFromTheNextConnect) {
     EXPECT_EQ(w.kordel.opened.back(), "COM1:1200,N,7,2");
     ASSERT_FALSE(w.kordel.sent.empty());
     EXPECT_EQ(w.kordel.sent.front().text, "D");
+}
+
+// auto: the port is opened with each meter's line settings in turn until a meter's frame checks
+// out; the meter found is read on, kept as the chosen one and said once. The meters tried before
+// it show nothing as a value.
+TEST(MeterChoice, AutoFindsTheMeterAndKeepsIt) {
+    FakeWorld w;
+    ASSERT_TRUE(w.form.SetMeter("auto"));
+    SendOverAndOver(
+        w.kordel, Encoded("ut71x", protocols::MakeReading(ReadingState::Value, "0.0053", Unit::Volt,
+                                                          Prefix::None, {})));
+    std::vector<std::string> values;  // lblValue whenever it is set
+    w.view.onSetText = [&](std::string_view control, std::string_view text) {
+        if (control == "lblValue")
+            values.emplace_back(text);
+    };
+    Passes seen(w, 2);
+    w.form.cmdConnect_Click();
+    EXPECT_EQ(w.kordel.opened,
+              (std::vector<std::string>{"COM1:2400,N,8,1", "COM1:2400,N,8,1", "COM1:2400,N,8,1",
+                                        "COM1:19200,O,7,1", "COM1:2400,O,7,1", "COM1:1200,N,7,2",
+                                        "COM1:600,N,7,2", "COM1:2400,O,7,1"}))
+        << "CONNECT, then each meter in turn";
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{" .0053|.0053|V DC|CONNECTED",
+                                                    " .0053|.0053|V DC|CONNECTED"}));
+    EXPECT_EQ(values, (std::vector<std::string>{".0053", ".0053"}));
+    EXPECT_EQ(w.form.Meter, "ut71x");
+    const auto said = w.view.StatusTexts();
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& t) {
+                                return t.rfind("Meter found on COM1: ut71x (", 0) == 0;
+                            }),
+              1);
+    // The next CONNECT reads the meter found, without a search.
+    Passes next(w, 1);
+    w.form.cmdConnect_Click();
+    EXPECT_EQ(w.kordel.opened.back(), "COM1:2400,O,7,1");
+    EXPECT_EQ(next.lines, std::vector<std::string>{" .0053|.0053|V DC|CONNECTED"});
+}
+
+TEST(MeterChoice, AutoStopsAtDisconnectAndSearchesAgainOnASilentLine) {
+    FakeWorld w;
+    w.form.SetMeter("auto");
+    Passes seen(w, 2);  // two rounds of tries on a silent line
+    w.form.cmdConnect_Click();
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{"|0||DISCONNECTED", "|0||DISCONNECTED"}));
+    EXPECT_EQ(w.form.Meter, "auto");
+    EXPECT_EQ(w.kordel.opened.size(), 1u + 2 * protocols::Meters().size());
+    EXPECT_NE(w.view.LastStatus().find("No meter found on COM1"), std::string::npos);
+
+    FakeWorld stopped;  // DISCONNECT during the third meter's try: no further open
+    stopped.form.SetMeter("auto");
+    stopped.kordel.afterRead = [&](int) {
+        if (stopped.kordel.opened.size() == 4 && stopped.kordel.reads == 25)
+            stopped.form.cmdDisconnect_Click();
+    };
+    stopped.form.cmdConnect_Click();
+    EXPECT_EQ(stopped.kordel.opened.size(), 4u);
+    EXPECT_EQ(stopped.form.Meter, "auto");
 }
 
 class MeterSetting : public TempFolderTest {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -21,11 +22,13 @@
 
 #include "form/TessaroForm.h"
 #include "gui/ClipboardViewer.h"
+#include "gui/ElidedLabel.h"
 #include "gui/MainWindow.h"
 #include "gui/QtClipboard.h"
 #include "gui/QtEventPump.h"
 #include "gui/QtFormView.h"
 #include "logger/FormSettings.h"
+#include "reader/protocols/Registry.h"
 #include "tests/form/Frames.h"
 #include "tests/support/FakeWorld.h"
 
@@ -396,6 +399,40 @@ class frmTessaroTest : public QObject {
         }
         QCOMPARE(w.kordel.closeCount, 1);
         QVERIFY(!w.window.txtLink->text().isEmpty());
+    }
+
+    // Options > Meter > Find my meter: the next CONNECT finds the meter (the port is opened
+    // with each meter's settings in turn), and the one found is then the meter checked.
+    void findMyMeterFindsTheMeterAndKeepsItChecked() {
+        Window w;
+        frmTessaro& f = w.window;
+        f.mnuFindMeter->trigger();
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("auto"));
+        f.ShowMeterChoice();
+        QVERIFY(f.mnuFindMeter->isChecked());
+        const auto frame = protocols::MakeProtocol("fs9922")->Encode(
+            protocols::MakeReading(protocols::ReadingState::Value, "0.567", protocols::Unit::Volt,
+                                   protocols::Prefix::None, {}));
+        std::vector<int> line(frame.begin(), frame.end());
+        line.push_back(-1);
+        w.kordel.whenEmpty = [line, i = std::size_t{0}]() mutable {
+            return line[i++ % line.size()];
+        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (w.window.lblValue->text() == ".567")
+                QTest::mouseClick(w.window.cmdDisconnect, Qt::LeftButton);
+        });
+        watch.start(5);
+        QTest::mouseClick(w.window.cmdConnect, Qt::LeftButton);  // returns after DISCONNECT
+        QCOMPARE(QString::fromStdString(w.form.Meter), QString("fs9922"));
+        auto* message = w.window.statusBar()->findChild<ElidedLabel*>("statusMessage");
+        QVERIFY(message != nullptr);
+        QVERIFY2(message->FullText().startsWith("Meter found on COM1: fs9922"),
+                 qPrintable(message->FullText()));
+        f.ShowMeterChoice();
+        QVERIFY(!f.mnuFindMeter->isChecked());
+        QVERIFY(f.mnuMeterItems[1]->isChecked());
     }
 
     void correctionControlsAndComPortReachTheEngine() {

@@ -1,5 +1,6 @@
-// Options > Ports...: the machine's ports listed, COM1 and COM2 chosen among them and written to
-// ports.conf with its other lines kept, a port plugged in meanwhile shown by Refresh.
+// Options > Ports...: the machine's ports and USB HID cables listed (fakes of them: never the
+// machine's own), COM1 and COM2 chosen among them and written to ports.conf with its other
+// lines kept, a port plugged in meanwhile shown by Refresh.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -32,6 +33,10 @@ ports::SerialPort Port(const char* node, const char* byId, const char* vendor, c
 
 const char* kFtdi = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234567-if00-port0";
 const char* kProlific = "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial-if00-port0";
+
+std::vector<ports::HidCableEntry> NoCables() {
+    return {};
+}
 
 std::string ReadFile(const QString& path) {
     std::ifstream in(path.toStdString());
@@ -76,7 +81,7 @@ class PortsDialogTest : public QObject {
             return found;
         };
 
-        PortsDialog dialog(nullptr, list, conf.toStdString());
+        PortsDialog dialog(nullptr, list, conf.toStdString(), NoCables);
         QCOMPARE(dialog.portList->topLevelItemCount(), 2);
         const QTreeWidgetItem* ftdi = dialog.portList->topLevelItem(0);
         QCOMPARE((QStringList{ftdi->text(0), ftdi->text(1), ftdi->text(2), ftdi->text(3),
@@ -104,7 +109,7 @@ class PortsDialogTest : public QObject {
                                      "\nCOM3=/dev/ttyACM9\nCOM2=/dev/ttyACM0\n");
 
         // Opened again: the saved choices; COM2 back to the default removes its line.
-        PortsDialog again(nullptr, list, conf.toStdString());
+        PortsDialog again(nullptr, list, conf.toStdString(), NoCables);
         QCOMPARE(again.Choice(0), std::string(kProlific));
         QCOMPARE(again.Choice(1), std::string("/dev/ttyACM0"));
         again.comChoice[1]->setCurrentIndex(0);
@@ -119,7 +124,7 @@ class PortsDialogTest : public QObject {
         { std::ofstream(dir.filePath("kordel").toStdString()) << "a file, not a folder\n"; }
         PortsDialog dialog(
             nullptr, [] { return std::vector<ports::SerialPort>{}; },
-            dir.filePath("kordel/ports.conf").toStdString());
+            dir.filePath("kordel/ports.conf").toStdString(), NoCables);
         dialog.show();
         QString shown;
         QTimer::singleShot(50, [&] {
@@ -136,10 +141,65 @@ class PortsDialogTest : public QObject {
     void aVariableThatComesFirstIsNamed() {
         qputenv("KORDEL_COM1", "/tmp/meter");
         PortsDialog dialog(
-            nullptr, [] { return std::vector<ports::SerialPort>{}; }, "/x/ports.conf");
+            nullptr, [] { return std::vector<ports::SerialPort>{}; }, "/x/ports.conf", NoCables);
         qunsetenv("KORDEL_COM1");
         QVERIFY2(dialog.note->text().contains("KORDEL_COM1=/tmp/meter is set"),
                  qPrintable(dialog.note->text()));
+    }
+
+    // A cable is listed after the serial ports, with the COM port mapped to it, and offered
+    // for COM1 and COM2 by its name HIDn, which Save writes as the port's line.
+    void aUsbHidCableIsListedAndChosenForAComPort() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString conf = dir.filePath("kordel/ports.conf");
+        QVERIFY(QDir(dir.path()).mkpath("kordel"));
+        { std::ofstream(conf.toStdString()) << "COM1=/dev/ttyUSB0\n"; }
+        bool pluggedIn = false;
+        auto list = [] {
+            return std::vector<ports::SerialPort>{Port("/dev/ttyUSB0", kFtdi, "FTDI",
+                                                       "FT232R USB UART", "0403:6001", "A1234567",
+                                                       "ftdi_sio")};
+        };
+        auto cables = [&] {
+            std::vector<ports::HidCableEntry> found;
+            if (pluggedIn)
+                found.push_back({"/dev/hidraw3", "WCH USB HID (1a86:e008)", "WCH CH9325"});
+            return found;
+        };
+        // The mappings the list shows come from this folder's ports.conf alone.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        qputenv("KORDEL_COM2", "hid1");
+        PortsDialog dialog(nullptr, list, conf.toStdString(), cables);
+        QCOMPARE(dialog.portList->topLevelItemCount(), 1);
+        QCOMPARE(dialog.comChoice[0]->findData("HID1"), -1);
+
+        pluggedIn = true;
+        QTest::mouseClick(dialog.refreshButton, Qt::LeftButton);
+        qunsetenv("KORDEL_COM2");
+        QCOMPARE(dialog.portList->topLevelItemCount(), 2);
+        const QTreeWidgetItem* cable = dialog.portList->topLevelItem(1);
+        QCOMPARE((QStringList{cable->text(0), cable->text(1), cable->text(2), cable->text(5)}),
+                 (QStringList{"COM2", "HID1  /dev/hidraw3",
+                              "WCH USB HID (1a86:e008), USB HID cable (WCH CH9325)", "hid"}));
+        QVERIFY(Choose(dialog.comChoice[0], "HID1"));
+        QVERIFY2(dialog.comChoice[0]->currentText().contains("/dev/hidraw3"),
+                 qPrintable(dialog.comChoice[0]->currentText()));
+        QVERIFY(dialog.Save());
+        QCOMPARE(ReadFile(conf), std::string("COM1=HID1\n"));
+
+        // Opened again, the cable is COM1's choice; with the cable away it stays offered.
+        PortsDialog again(nullptr, list, conf.toStdString(), cables);
+        QCOMPARE(again.Choice(0), std::string("HID1"));
+        pluggedIn = false;
+        again.Refresh();
+        QCOMPARE(again.Choice(0), std::string("HID1"));
+        QVERIFY(again.comChoice[0]->currentText().contains("not found now"));
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
     }
 
     // A line of ports.conf that cannot be read is named with the mapping, once.
@@ -149,7 +209,7 @@ class PortsDialogTest : public QObject {
         const std::string conf = dir.filePath("ports.conf").toStdString();
         { std::ofstream(conf) << "COM1=/dev/ttyUSB0\nCOM2 /dev/ttyACM0\n"; }
         PortsDialog dialog(
-            nullptr, [] { return std::vector<ports::SerialPort>{}; }, conf);
+            nullptr, [] { return std::vector<ports::SerialPort>{}; }, conf, NoCables);
         const QString expected = QString::fromStdString(
             conf + ", line 2 cannot be read (not COMn=/path): 'COM2 /dev/ttyACM0'.");
         QVERIFY2(dialog.note->text().count(expected) == 1, qPrintable(dialog.note->text()));

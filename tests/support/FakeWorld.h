@@ -167,6 +167,8 @@ class FakeView : public FormView, public ByteMonitor {
     std::vector<std::string> viewerTexts;  // every ShowClipboardViewer
     bool ended = false;
     int textWrites = 0;
+    // Told every SetText, before the control changes.
+    std::function<void(std::string_view control, std::string_view text)> onSetText;
     struct Status {
         std::string text;
         std::string folder;
@@ -195,6 +197,8 @@ class FakeView : public FormView, public ByteMonitor {
     void SetText(std::string_view control, std::string_view text) override {
         Require(control);
         ++textWrites;
+        if (onSetText)
+            onSetText(control, text);
         auto& slot = texts[std::string(control)];
         bool changed = slot != text;
         slot = std::string(text);

@@ -12,6 +12,7 @@
 
 #include "reader/FrameFormat.h"
 #include "reader/protocols/Protocol.h"
+#include "reader/protocols/Registry.h"
 
 namespace tessaro::sim {
 
@@ -25,7 +26,7 @@ struct Options {
     int noiseEvery = 0;  // after every n-th frame 1 to 5 random bytes; 0 never
     int cutEvery = 0;    // every n-th frame cut off after 1 to (length - 1) bytes; 0 never
     unsigned seed = 1;
-    std::string meter = "lcd14";  // a name of protocols::Meters()
+    std::string meter{protocols::kDefaultMeter};  // a name of protocols::Meters()
 };
 
 // A fixed display of another meter as a Reading: what Options::display describes. Throws

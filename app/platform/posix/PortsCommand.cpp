@@ -6,10 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "kordel/portmap/PortsConf.h"
+#include "ports/HidPort.h"
 #include "ports/SerialPorts.h"
-#ifdef TESSARO_HAVE_HID
-#include "reader/protocols/hid/HidCable.h"
-#endif
 
 namespace tessaro {
 
@@ -21,8 +19,9 @@ int RunPorts(int argc, char** argv) {
             "Lists this machine's serial ports, one a line: the COM port that maps to it "
             "(\"-\" for none), the device, its USB vendor and product with their ids, "
             "serial number, the /dev/serial/by-id link and the driver. Then the USB HID "
-            "serial cables (HE2325U, CH9325) plugged in, marked HID: HIDn is the name "
-            "'tessaro-cli read --port' takes.",
+            "serial cables (HE2325U, CH9325) plugged in, marked HID: HIDn is the name that "
+            "--port of read and log (and of tessaro) takes, and a line COMn=HIDn of ports.conf "
+            "makes COMn read through that cable.",
         .notes = "COMn is the device in $KORDEL_COMn, else the line COMn=/path of " +
                  (conf.empty() ? std::string("ports.conf") : conf) +
                  ", else /dev/ttyS(n-1); a path mapped so that the system does not list it (a "
@@ -37,20 +36,10 @@ int RunPorts(int argc, char** argv) {
     for (const auto& port : ports) {
         std::printf("%s\n", ports::DescribePort(port).c_str());
     }
-    std::size_t cables = 0;
-#ifdef TESSARO_HAVE_HID
-    for (const auto& cable : protocols::hid::ListHidCables()) {
-        ++cables;
-        std::string product = cable.manufacturer;
-        if (!cable.product.empty())
-            product += (product.empty() ? "" : " ") + cable.product;
-        char ids[16];
-        std::snprintf(ids, sizeof ids, "%04x:%04x", cable.vendorId, cable.productId);
-        std::printf("HID%zu  %s  %s%s(%s)  HID serial cable, %s\n", cables, cable.path.c_str(),
-                    product.c_str(), product.empty() ? "" : " ", ids, cable.chip.c_str());
-    }
-#endif
-    if (ports.empty() && cables == 0) {
+    const auto cables = ports::MachineHidCables().list();
+    for (std::size_t i = 0; i < cables.size(); ++i)
+        std::printf("%s\n", ports::DescribeCable(i, cables[i]).c_str());
+    if (ports.empty() && cables.empty()) {
         std::fprintf(stderr, "tessaro-cli ports: no serial ports found\n");
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

@@ -6,17 +6,21 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
 namespace tessaro {
 namespace {
 
-volatile std::sig_atomic_t gRequested = 0;
-volatile std::sig_atomic_t gSecondEndsProgram = 0;
+// Lock-free atomics: safe in the handler, and read by every thread that reads a meter.
+std::atomic<int> gRequested{0};
+std::atomic<int> gSecondEndsProgram{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int gPipe[2] = {-1, -1};
 
 extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;
     if (gRequested != 0 && gSecondEndsProgram != 0) {
         // The default action of this signal ends the program, as if nobody had caught it.
         struct sigaction fallback {};
@@ -24,10 +28,10 @@ extern "C" void OnStopSignal(int signal) {
         sigemptyset(&fallback.sa_mask);
         sigaction(signal, &fallback, nullptr);
         raise(signal);
+        errno = saved;
         return;
     }
     gRequested = 1;
-    const int saved = errno;
     if (gPipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] ssize_t n = write(gPipe[1], &byte, 1);  // full pipe: one is enough

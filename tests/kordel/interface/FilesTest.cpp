@@ -59,7 +59,7 @@ TEST_F(Files, ProladenStreamsTheProgram) {
     // An empty program on a Palind: after the reset burst 5, one answer read, then 0.
     const std::string empty = Path("empty.bin");
     Write(empty, "");
-    CLOSE_COM();
+    box::ClosePort();
     fake_.RemovePort("COM2");
     UseBox(BoxKind::Palind);
     EXPECT_GE(PROLADEN(empty.c_str()), 0);
@@ -89,6 +89,23 @@ TEST_F(Files, ProladenOfAMissingFileOrNullSendsNothing) {
     EXPECT_EQ(PROLADEN(Path("missing.bin").c_str()), -1);
     EXPECT_EQ(PROLADEN(nullptr), -1);
     EXPECT_EQ(PROLADEN(Dir()), -1);  // opens on POSIX, but is no file
+    EXPECT_EQ(Sent(), "");
+}
+
+// No box takes a program beyond 64 KiB (16-bit addresses): a longer file fails as one that
+// cannot be read, sends nothing, and is read no further, so an endless one ends too.
+TEST_F(Files, ProladenTakesAtMostTheLargestProgram) {
+    UseBox(BoxKind::Orvat);
+    const std::string largest = Path("largest.bin");
+    Write(largest, std::string(65536, '\x5A'));
+    EXPECT_EQ(PROLADEN(largest.c_str()), 65536);
+    fake_.ClearLog();
+    const std::string longer = Path("longer.bin");
+    Write(longer, std::string(65537, '\x5A'));
+    EXPECT_EQ(PROLADEN(longer.c_str()), -1);
+#ifndef _WIN32
+    EXPECT_EQ(PROLADEN("/dev/zero"), -1);
+#endif
     EXPECT_EQ(Sent(), "");
 }
 
