@@ -230,8 +230,8 @@ bool Outbox::WriteAll(const std::string& text) {
         if (n < 0 && errno == EINTR)
             continue;
         const int error = n < 0 ? errno : ENOSPC;
-        if (done > 0 && start >= 0)
-            (void)::ftruncate(fd_, start);
+        if (done > 0 && start >= 0 && ::ftruncate(fd_, start) != 0)
+            dirty_ = true;  // the line's start stays: the next open cuts it off
         writeProblem_ = "the outbox " + folder_.string() + " cannot be written: " + Errno(error);
         return false;
     }
