@@ -208,7 +208,8 @@ double Load(int meters, int seconds, const std::vector<std::string>& simArgs) {
     Stop(simPid);
     close(devNull);
     std::string remove = std::string("rm -rf ") + dir;
-    (void)std::system(remove.c_str());
+    if (std::system(remove.c_str()) != 0)
+        std::fprintf(stderr, "multi_meter_bench: could not remove %s\n", dir);
     return 100 * used / wall;
 }
 
