@@ -114,6 +114,15 @@ std::string FileNamePart(const std::string& name) {
 
 int LogMeters(const LogOptions& options, const MeterList& meters, KordelLibrary& kordel,
               std::FILE* out, std::FILE* err) {
+    // A folder that cannot hold the journals is said before any port opens.
+    const std::filesystem::path folder = JournalFolderOf(options);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (!std::filesystem::is_directory(folder)) {
+        std::fprintf(err, "tessaro-cli log: cannot make the journal folder %s%s\n",
+                     folder.string().c_str(), made ? (": " + made.message()).c_str() : "");
+        return 1;
+    }
     const auto& specs = meters.Meters();
     std::vector<std::unique_ptr<Meter>> all;
     for (const auto& spec : specs) {
@@ -195,7 +204,6 @@ int LogMeters(const LogOptions& options, const MeterList& meters, KordelLibrary&
                                      ? static_cast<std::int64_t>(count)
                                      : 0;
     const auto wallStart = std::chrono::system_clock::now();
-    const std::filesystem::path folder = JournalFolderOf(options);
     for (auto& m : all) {
         if (!m->opened)
             continue;

@@ -1,4 +1,5 @@
 // tessaro-cli publish: every reading of the meter to an MQTT broker (publish/), nothing lost.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -6,16 +7,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/CliOptions.h"
 #include "app/Commands.h"
-#include "app/HidPort.h"
 #include "app/KordelLibrary.h"
 #include "app/MeterList.h"
+#include "app/MeterRunner.h"
 #include "app/PublishMeter.h"
 #include "app/StopSignals.h"
+#include "ports/HidPort.h"
 #include "publish/BrokerUrl.h"
 #include "publish/MeterPublisher.h"
 #include "publish/Outbox.h"
@@ -65,8 +69,9 @@ cli::Command PublishCommandLine(PublishOptions& o, MeterList& meters) {
     return {
         .program = kProgram,
         .about =
-            "Reads the multimeter on COMn as 'tessaro-cli read' does and publishes every\n"
-            "reading to an MQTT broker: PREFIX/NAME/reading (QoS 1, JSON), the retained status\n"
+            "Reads the multimeter on COMn (or up to eight, by --port and --meters) as\n"
+            "'tessaro-cli read' does and publishes every reading to an MQTT broker: "
+            "PREFIX/NAME/reading (QoS 1, JSON), the retained status\n"
             "PREFIX/NAME/status (\"online\", or \"offline\" as the last will and on a stop) and\n"
             "Home Assistant's discovery config. Every reading goes to the meter's outbox in\n"
             "$XDG_DATA_HOME/tessaro/outbox/ before it is sent and stays there until the broker\n"
@@ -129,8 +134,8 @@ cli::Command PublishCommandLine(PublishOptions& o, MeterList& meters) {
             "\"value\":-0.001234,\"raw\":-0.001234,\"unit\":\"V\",\n"
             "\"label\":\"V DC AUTO (−1.234 mV)\",\"status\":\"ok\"}; status is ok, OL or\n"
             "\"no frame\" (once per run of passes without a frame); value and raw are null\n"
-            "without a number. NAME is the port (COMn) or the\n"
-            "device path's file name. SIGINT, SIGTERM or SIGHUP stop it cleanly.\n"
+            "without a number. NAME is the one --port NAME=PORT gives, else the port (COMn)\n"
+            "or the device path's file name. SIGINT, SIGTERM or SIGHUP stop it cleanly.\n"
             "Exit status: 0 stopped; 1 the port did not open, the outbox cannot be used, or\n"
             "the broker refused the login or its certificate does not verify (the reason on\n"
             "standard error); 2 a usage error.",
@@ -168,17 +173,18 @@ bool ReadPassword(const std::string& file, std::string& password, std::string& w
 
 // The meter's name in its topics: the name given, else the port, or the device path's file
 // name (a path's slashes would make topic levels of its folders).
-std::string MeterName(const MeterList& meters, const ReadOptions& read) {
-    if (!meters.Empty()) {
-        const MeterSpec& spec = meters.Meters().front();
-        if (spec.device.empty() || spec.name != spec.device)
-            return spec.name;
-    }
-    if (read.device.empty())
-        return read.port;
-    const std::string name = fs::path(read.device).filename().string();
-    return name.empty() ? read.port : name;
+std::string TopicName(const MeterSpec& spec) {
+    if (spec.device.empty() || spec.name != spec.device)
+        return spec.name;
+    const std::string name = fs::path(spec.device).filename().string();
+    return name.empty() ? spec.port : name;
 }
+
+// A meter to publish: how it is read and its name in the topics.
+struct PublishedMeter {
+    ReadOptions read;
+    std::string name;
+};
 
 class Stderr {
   public:
@@ -198,73 +204,127 @@ class Stderr {
 
 int RunPublish(int argc, char** argv) {
     PublishOptions o;
-    MeterList meters(false);
+    MeterList meters(true);
     const cli::Command command = PublishCommandLine(o, meters);
     if (auto status = cli::Parse(command, argc, argv))
         return *status;
     SettleMeters(meters, o.read.port, o.read.device, o.read.meter, o.read.cook, o.read.cookA,
                  o.read.cookB);
-    if (meters.Size() > 1) {
-        std::fprintf(stderr, "%s: publishing several meters at once comes next\n", kProgram);
-        return 2;
-    }
     if (!o.passwordFile.empty() && o.broker.user.empty())
         return cli::UsageError(command, "--password-file needs --user");
     if (!o.broker.cafile.empty() && !o.broker.url.tls)
         return cli::UsageError(command, "--cafile needs an mqtts:// broker");
     o.broker.discovery = !o.noDiscovery;
-    const std::string name = MeterName(meters, o.read);
-    if (const auto problem = publish::TopicPartProblem(name); !problem.empty())
-        return cli::UsageError(command, "the meter's name '" + name + "' " + problem);
+
+    std::vector<PublishedMeter> published;
+    if (meters.Size() <= 1) {
+        MeterSpec one;
+        one.name = o.read.device.empty() ? o.read.port : o.read.device;
+        one.port = o.read.port;
+        one.device = o.read.device;
+        if (!meters.Empty())
+            one = meters.Meters().front();
+        published.push_back({o.read, TopicName(one)});
+    } else {
+        for (const MeterSpec& meter : meters.Meters()) {
+            ReadOptions read = o.read;
+            read.port = meter.port;
+            read.device = meter.device;
+            read.meter = meter.meter;
+            read.cook = meter.cook;
+            read.cookA = meter.cookA;
+            read.cookB = meter.cookB;
+            read.name = meter.name;
+            published.push_back({read, TopicName(meter)});
+        }
+    }
+    for (const PublishedMeter& meter : published) {
+        if (const auto problem = publish::TopicPartProblem(meter.name); !problem.empty())
+            return cli::UsageError(command, "the meter's name '" + meter.name + "' " + problem);
+    }
 
     std::string why;
     if (!o.broker.user.empty() && !ReadPassword(o.passwordFile, o.broker.password, why)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
         return 1;
     }
-    if (!MapPortToDevice(o.read.port, o.read.device)) {
+    if (meters.Size() > 1) {
+        if (!meters.MapDevices(why)) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+            return 1;
+        }
+    } else if (!MapPortToDevice(o.read.port, o.read.device)) {
         std::fprintf(stderr, "%s: cannot map %s to %s: %s\n", kProgram, o.read.port.c_str(),
                      o.read.device.c_str(), std::strerror(errno));
         return 1;
     }
-    std::string port = o.read.port;
-    int cable = 0;
-    if (IsHidPortName(port, cable)) {
-        std::fprintf(stderr, "%s: %s: USB HID cables are read by 'tessaro-cli read' only\n",
-                     kProgram, o.read.port.c_str());
-        return 1;
-    }
 
-    const publish::MeterTopics topics =
-        publish::TopicsOf(o.broker.prefix, name, o.broker.discoveryPrefix);
-    auto outbox = publish::Outbox::Open(OutboxRoot() / publish::FileNameOf(topics.clientId),
-                                        static_cast<std::uint64_t>(o.outboxLimitMb) << 20, why);
-    if (!outbox) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), why.c_str());
-        return 1;
+    // Every meter's outbox and publisher, before any port is opened.
+    std::vector<std::unique_ptr<publish::MeterPublisher>> publishers;
+    for (const PublishedMeter& meter : published) {
+        const publish::MeterTopics topics =
+            publish::TopicsOf(o.broker.prefix, meter.name, o.broker.discoveryPrefix);
+        auto outbox = publish::Outbox::Open(OutboxRoot() / publish::FileNameOf(topics.clientId),
+                                            static_cast<std::uint64_t>(o.outboxLimitMb) << 20, why);
+        if (!outbox) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, meter.name.c_str(), why.c_str());
+            return 1;
+        }
+        Stderr say(meter.name);
+        if (outbox->DamagedLines() > 0)
+            say("skipped " + std::to_string(outbox->DamagedLines()) +
+                " damaged lines of the outbox");
+        publishers.push_back(std::make_unique<publish::MeterPublisher>(
+            o.broker, meter.name, meter.read.meter, std::move(outbox), say));
     }
-    Stderr say(name);
-    if (outbox->DamagedLines() > 0)
-        say("skipped " + std::to_string(outbox->DamagedLines()) + " damaged lines of the outbox");
 
     KordelLibrary kordel([](const std::string& message) {
         std::fprintf(stderr, "tessaro-cli: %s\n", message.c_str());
     });
-    if (!o.read.device.empty())
-        kordel.MappedByProgram(o.read.port);
+    for (const PublishedMeter& meter : published)
+        if (!meter.read.device.empty())
+            kordel.MappedByProgram(meter.read.port);
     InstallStopSignals({.hangUp = true});
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);  // a broker gone mid-write is an error of that write
 #endif
-    publish::MeterPublisher publisher(o.broker, name, o.read.meter, std::move(outbox), say);
-    publisher.Start();
-    const int status = PublishMeter(
-        o.read, kordel, publisher, [&publisher] { return !publisher.Refusal().empty(); }, stderr);
-    publisher.Stop();
-    if (const std::string refusal = publisher.Refusal(); !refusal.empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, o.broker.url.Text().c_str(),
-                     refusal.c_str());
-        return 1;
+    for (auto& publisher : publishers)
+        publisher->Start();
+    // A broker that refuses one meter refuses them all: every reading ends.
+    const auto refused = [&publishers] {
+        for (const auto& publisher : publishers)
+            if (!publisher->Refusal().empty())
+                return true;
+        return false;
+    };
+
+    int status = 0;
+    if (published.size() == 1) {
+        // HIDn, or a COM port mapped to HIDn, reads through that USB HID cable.
+        ports::CableOrSerialKordel port(kordel, ports::MachineHidCables());
+        status = PublishMeter(o.read, port, *publishers.front(), refused, stderr);
+    } else {
+        const std::vector<int> statuses = RunPerMeter(
+            meters, kordel, SlotPorts(kordel),
+            [&](std::size_t k, const MeterSpec&, KordelFunctions& slot) {
+                ports::CableOrSerialKordel port(slot, ports::MachineHidCables());
+                return PublishMeter(published[k].read, port, *publishers[k], refused, stderr);
+            },
+            [](std::size_t, const MeterSpec& meter, const std::string& reason) {
+                std::fprintf(stderr, "%s: %s\n", meter.name.c_str(), reason.c_str());
+                return 1;
+            });
+        for (int s : statuses)
+            status = std::max(status, s);
+    }
+    for (auto& publisher : publishers)
+        publisher->Stop();
+    for (const auto& publisher : publishers) {
+        if (const std::string refusal = publisher->Refusal(); !refusal.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, o.broker.url.Text().c_str(),
+                         refusal.c_str());
+            return 1;
+        }
     }
     return status;
 }

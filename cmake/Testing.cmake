@@ -23,6 +23,12 @@ elseif(BUILD_TESTING)
   include(GoogleTest)
 endif()
 
+# The Python 3 of the tests that are scripts. Found as a program: FindPython3 asks the
+# interpreter about itself several times, which would cost every configure seconds.
+if(BUILD_TESTING AND NOT WIN32)
+  find_program(TESSARO_PYTHON3 NAMES python3 REQUIRED)
+endif()
+
 # tessaro_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=VALUE ...])
 # One GoogleTest executable; every TEST becomes its own CTest case. In the Windows cross build
 # the executable is one CTest case that runs all its tests under wine: starting wine for every

@@ -19,6 +19,9 @@ constexpr std::size_t kWindow = 64;
 constexpr auto kFirstRetry = 500ms;
 constexpr auto kLongestRetry = 5s;
 constexpr auto kStopGrace = 3s;
+// A connection the broker has not accepted by then (a host that drops the packets) is tried
+// again.
+constexpr auto kConnectTimeout = 10s;
 
 void InitLibrary() {
     static const int once = mosquitto_lib_init();
@@ -258,10 +261,14 @@ std::string MeterPublisher::FailureText(int rc) {
         }
         return "TLS failed" + (logged.empty() ? std::string() : ": " + logged);
     }
-    if (rc == MOSQ_ERR_ERRNO)
+    if (rc == MOSQ_ERR_ERRNO && errno != 0)
         return std::strerror(errno);
+    if (rc == MOSQ_ERR_ERRNO)
+        return logged.empty() ? std::string("the connection failed") : logged;
     if (rc == MOSQ_ERR_EAI)
         return "the host name " + settings_.url.host + " is not known";
+    if (rc == MOSQ_ERR_TIMEOUT)
+        return "no answer within " + std::to_string(kConnectTimeout.count()) + " s";
     return mosquitto_strerror(rc);
 }
 
@@ -293,15 +300,17 @@ void MeterPublisher::Run() {
         mosq_ = m;
         lock.unlock();
 
-        int rc = mosquitto_connect(m, settings_.url.host.c_str(), settings_.url.port,
-                                   settings_.keepAliveSeconds);
+        // The connection is made in the loop, so that a stop is seen while it is being made.
+        int rc = mosquitto_connect_async(m, settings_.url.host.c_str(), settings_.url.port,
+                                         settings_.keepAliveSeconds);
         int error = errno;
         bool wasOnline = false;
         bool disconnecting = false;
+        const auto giveUp = std::chrono::steady_clock::now() + kConnectTimeout;
         if (rc == MOSQ_ERR_SUCCESS) {
             while (true) {
                 lock.lock();
-                const int timeout = stopping_ ? 100 : 1000;
+                const int timeout = stopping_ || !online_ ? 100 : 1000;
                 lock.unlock();
                 rc = mosquitto_loop(m, timeout, 1);
                 error = errno;
@@ -309,12 +318,17 @@ void MeterPublisher::Run() {
                 outbox_->Maintain();
                 wasOnline = wasOnline || online_;
                 bool leave = rc != MOSQ_ERR_SUCCESS || !refusal_.empty();
+                if (!leave && !wasOnline && std::chrono::steady_clock::now() >= giveUp) {
+                    leave = true;
+                    rc = MOSQ_ERR_TIMEOUT;
+                }
                 bool disconnect = false;
                 if (!leave && stopping_) {
                     if (!online_)
                         leave = true;
-                    else if (!disconnecting && ((offlineAcked_ && inFlight_.empty()) ||
-                                                std::chrono::steady_clock::now() >= stopBy_))
+                    else if (!disconnecting &&
+                             ((offlineAcked_ && inFlight_.empty()) ||
+                              std::chrono::steady_clock::now() >= stopBy_))
                         disconnect = disconnecting = true;
                 }
                 lock.unlock();

@@ -23,6 +23,8 @@ done
 packages=(
   # build
   cmake ninja-build g++ pkg-config clang clang-format libclang-rt-dev
+  # the linker of the Linux builds (lld links the window in a fraction of the GNU linker's time)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the cross-check of the number rules against a second implementation
@@ -43,6 +45,8 @@ packages=(
   # tessaro-cli publish: the MQTT client library; its tests' broker, its password tool and the
   # test CA's certificates
   libmosquitto-dev mosquitto openssl
+  # bench/publish: its subscriber
+  mosquitto-clients
 )
 if [ "$windows" -eq 1 ]; then
   packages+=(
@@ -72,9 +76,15 @@ if [ "$windows" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386;
   updated=1
 fi
 
+# One question to dpkg for all of them (a package of the machine's own architecture may be
+# named with it, "libudev-dev:amd64").
+arch="$(dpkg --print-architecture)"
+# dpkg-query fails when one of them is not known at all; what it printed still counts.
+installed=" $({ dpkg-query -W -f='${binary:Package}=${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  sed -n "s/:$arch=install ok installed\$//p; s/=install ok installed\$//p" | tr '\n' ' ')"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then

@@ -19,18 +19,18 @@ bool fetchHeader(unsigned char* header, std::int32_t blocks) {
     int first = 0;
     int count = 0;
     if (HARD == kOrvat) {
-        SENDE(114);
-        header[0] = static_cast<unsigned char>(EMPFANG());  // no answer stores 255
+        SendByte(114);
+        header[0] = static_cast<unsigned char>(ReceiveByte());  // no answer stores 255
         first = 1;
         count = 13;
     } else {
-        SENDE(2);
+        SendByte(2);
         DELAY(4);
         count = 8;
     }
     for (int i = first; i < first + count; ++i) {
-        SENDE(1);
-        const std::int32_t answer = EMPFANG();
+        SendByte(1);
+        const std::int32_t answer = ReceiveByte();
         if (answer < 0) {
             return false;
         }
@@ -65,32 +65,32 @@ std::int32_t KORDEL_CALL BLOCKDEF(std::int32_t count, std::int32_t channels,
 
     SYSTEMRESET();
     if (HARD == kOrvat) {
-        SENDE(112);
-        SENDE(countHigh);
-        SENDE(countLow);
+        SendByte(112);
+        SendByte(countHigh);
+        SendByte(countLow);
         for (std::int32_t b : channelByte) {
-            SENDE(b);
+            SendByte(b);
         }
         for (std::int32_t b : {0, 0, 128, 128}) {
-            SENDE(b);
+            SendByte(b);
         }
-        SENDE(storedHigh);
-        SENDE(storedLow);
-        SENDE(2);
-        SENDE(1);
+        SendByte(storedHigh);
+        SendByte(storedLow);
+        SendByte(2);
+        SendByte(1);
         DELAY(2);
     } else if (HARD == kPalind) {
-        SENDE(1);
+        SendByte(1);
         DELAY(2);
-        SENDE(countHigh);
-        SENDE(countLow);
+        SendByte(countHigh);
+        SendByte(countLow);
         DELAY(2);
         for (std::int32_t b : channelByte) {
-            SENDE(b);
+            SendByte(b);
         }
         DELAY(2);
-        SENDE(storedHigh);
-        SENDE(storedLow);
+        SendByte(storedHigh);
+        SendByte(storedLow);
         DELAY(10);
     }
     return 0;
@@ -102,21 +102,21 @@ void KORDEL_CALL BLOCKTRIGGER(std::int32_t value, std::int32_t mode) {
     if (HARD != kOrvat || mode < 1 || mode > 6) {
         return;
     }
-    SENDE(114 + mode);
+    SendByte(114 + mode);
     if (mode <= 4) {
-        SENDE(value);
+        SendByte(value);
     }
 }
 
 std::int32_t KORDEL_CALL BLOCKSTART() {
     const BoxCall call;
     if (HARD == kOrvat) {
-        SENDE(113);
+        SendByte(113);
     } else if (HARD == kPalind) {
         SYSTEMRESET();
-        SENDE(10);
+        SendByte(10);
         DELAY(6);
-        SENDE(9);
+        SendByte(9);
     }
     DELAY(100);
     return 0;
@@ -130,7 +130,7 @@ std::int32_t KORDEL_CALL BLOCKINFO(unsigned char* header, std::int32_t blocks) {
     if (!fetchHeader(header, blocks)) {
         return -1;
     }
-    SENDE(0);
+    SendByte(0);
     return HARD == kOrvat ? 15 : 8;
 }
 
@@ -158,8 +158,8 @@ std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
     // n + 1 answers: the last one lands right after the data. Answers beyond the buffer's end
     // are requested and read but not stored.
     for (std::int32_t i = 0; i <= length; ++i) {
-        SENDE(1);
-        const std::int32_t answer = EMPFANG();
+        SendByte(1);
+        const std::int32_t answer = ReceiveByte();
         if (answer < 0) {
             return -1;
         }
@@ -168,7 +168,7 @@ std::int32_t KORDEL_CALL BLOCKEIN(unsigned char* buffer, std::int32_t blocks) {
             buffer[offset] = static_cast<unsigned char>(answer);
         }
     }
-    SENDE(0);
+    SendByte(0);
     return length + (orvat ? 18 : 11);
 }
 

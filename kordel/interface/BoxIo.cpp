@@ -38,17 +38,17 @@ std::int32_t wobrelInput(std::int32_t channel) {
     if (channel < 1 || channel > 2) {
         return 0;
     }
-    SENDE(176);
+    SendByte(176);
     DELAY(1);
-    SENDE(210);
+    SendByte(210);
     DELAY(1);
-    EMPFANG();
-    SENDE(210);
+    ReceiveByte();
+    SendByte(210);
     DELAY(1);
-    const std::int32_t second = EMPFANG();
-    SENDE(210);
+    const std::int32_t second = ReceiveByte();
+    SendByte(210);
     DELAY(1);
-    const std::int32_t third = EMPFANG();
+    const std::int32_t third = ReceiveByte();
     return channel == 1 ? third : second;
 }
 
@@ -60,13 +60,13 @@ std::int32_t offsetCommand(std::int32_t base, std::int32_t channel) {
 }
 
 std::int32_t sendThenRead(std::int32_t command) {
-    SENDE(command);
-    return EMPFANG();
+    SendByte(command);
+    return ReceiveByte();
 }
 
 std::int32_t sendPair(std::int32_t command, std::int32_t value) {
-    SENDE(command);
-    return SENDE(value);
+    SendByte(command);
+    return SendByte(value);
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ std::int32_t AEIN(std::int32_t channel) {
         case kTrelvo:
             return sendThenRead(offsetCommand(47, channel));
         case kPalind: {
-            SENDE(7);
+            SendByte(7);
             const std::int32_t answer = sendThenRead(channel);
             return answer < 0 ? 0 : answer;
         }

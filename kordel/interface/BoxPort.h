@@ -1,5 +1,5 @@
-// What the box routines use of the rest of the library: the single port's internal routines
-// (OPEN_COM, CLOSE_COM, SENDE, EMPFANG), the shared state (HARD, COM), DELAY and the clock, and
+// What the box routines use of the rest of the library: the single port (opened, closed, and
+// one byte sent or received at a time, below), the hardware type HARD, DELAY and the clock, and
 // the message box; plus the box codes and buffer sizes they share.
 #pragma once
 
@@ -7,10 +7,9 @@
 #include <mutex>
 
 #include "kordel/include/kordel.h"
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/Clock.h"
 #include "kordel/serial/Mes.h"
 #include "kordel/serial/Port.h"
-#include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 
 namespace kordel::box {
@@ -25,6 +24,24 @@ class BoxCall {
   private:
     std::unique_lock<std::recursive_mutex> hold_;
 };
+
+// The box's transfers, all on the single port. Opening closes the port first (and so resets
+// HARD); 1 on success, 0 on failure. Sending clears line errors, sends the low 8 bits, then
+// busy waits 2 ms whatever happened: non-zero when the byte went out, 0 on failure (also with
+// no port open). Receiving gives one byte, 0 to 255, or -1 when none came within the port's
+// time-out (at once with no port open).
+inline std::int32_t OpenPort(const char* settings) {
+    return Port::Single().Open(settings);
+}
+inline void ClosePort() {
+    Port::Single().Close();
+}
+inline std::int32_t SendByte(std::int32_t value) {
+    return Port::Single().SendByte(value);
+}
+inline std::int32_t ReceiveByte() {
+    return Port::Single().ReadByte();
+}
 
 // Hardware type codes held in HARD.
 enum : std::int32_t {
@@ -51,7 +68,7 @@ inline bool controllerBoxSelected() {
 
 // The system's millisecond counter itself, not relative to TIMEINIT.
 inline std::uint32_t systemMilliseconds() {
-    return platform::Current().TimeGetTime();
+    return platform::CurrentClock().TimeGetTime();
 }
 
 // The I/O routines behind DOUT, DIN, AIN and AOUT; the library's own code calls these.

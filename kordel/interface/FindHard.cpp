@@ -39,17 +39,17 @@ int runProbe(const char* portName, int index) {
     const Probe& probe = kProbes[index];
     char settings[32];
     std::snprintf(settings, sizeof settings, "%s%s", portName, probe.settings);
-    if (OPEN_COM(settings) == 0) {
+    if (OpenPort(settings) == 0) {
         return kNotOpened;
     }
     if (probe.first >= 0) {
-        SENDE(probe.first);
+        SendByte(probe.first);
         if (index != 0) {
             DELAY(10);
         }
     }
-    SENDE(probe.last);
-    return EMPFANG();
+    SendByte(probe.last);
+    return ReceiveByte();
 }
 
 // The type an answer identifies in a probe, 0 for none.
@@ -139,7 +139,7 @@ std::int32_t search(bool show) {
             }
         }
     }
-    CLOSE_COM();
+    ClosePort();
     if (show) {
         MES("Keine Hardware gefunden: Simulation");
     }

@@ -20,8 +20,8 @@ std::int32_t initBox(const char* settings, std::int32_t port, std::int32_t code)
     std::strncpy(text, settings, sizeof text - 1);
     text[3] = static_cast<char>('0' + port);
     return Guarded<std::int32_t>(0, [&] {
-        CLOSE_COM();
-        if (OPEN_COM(text) == 0) {
+        ClosePort();
+        if (OpenPort(text) == 0) {
             return 0;
         }
         HARD = code;
@@ -41,7 +41,7 @@ int32_t KORDEL_CALL GETHARD(void) {
     return HARD;
 }
 
-// The handle as an integer; the backends hand out handles that fit in 32 bits.
+// The handle as an integer; the serial devices hand out handles that fit in 32 bits.
 int32_t KORDEL_CALL GETCOM(void) {
     return static_cast<std::int32_t>(Port::Single().Handle());
 }
@@ -81,10 +81,10 @@ int32_t KORDEL_CALL INITPALIND(int32_t port) {
     return Guarded<std::int32_t>(0, [&] {
         // A zero there would cut the text short; the device "COM" does not exist either way.
         if (text[3] == 0) {
-            CLOSE_COM();
+            ClosePort();
             return 0;
         }
-        if (OPEN_COM(text) == 0) {
+        if (OpenPort(text) == 0) {
             return 0;
         }
         HARD = kPalind;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "kordel.h"
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/Desktop.h"
 #include "kordel/serial/ExportGuard.h"
 
 namespace kordel {
@@ -28,16 +28,16 @@ std::uint16_t lastDispatch = 0;
 constexpr std::uint16_t kDispatchInterval = 10;  // ms
 
 std::uint16_t Tick16() {
-    return static_cast<std::uint16_t>(platform::Current().GetTickCount() & 0xFFFFu);
+    return static_cast<std::uint16_t>(platform::CurrentDesktop().GetTickCount() & 0xFFFFu);
 }
 
 // Clears every non-exempt byte of the key-state table; true when one of them was non-zero.
 bool ClearKeys() {
-    platform::Backend& backend = platform::Current();
-    platform::Backend::KeyTable keys = {};
-    backend.GetKeyboardState(keys);
+    platform::Desktop& desktop = platform::CurrentDesktop();
+    platform::Desktop::KeyTable keys = {};
+    desktop.GetKeyboardState(keys);
     bool hit = false;
-    for (int code = 0; code < platform::Backend::kKeyCount; ++code) {
+    for (int code = 0; code < platform::Desktop::kKeyCount; ++code) {
         if (IsExemptKey(code)) {
             continue;
         }
@@ -46,7 +46,7 @@ bool ClearKeys() {
         }
         keys[code] = 0;
     }
-    backend.SetKeyboardState(keys);
+    desktop.SetKeyboardState(keys);
     return hit;
 }
 
@@ -72,8 +72,8 @@ std::int32_t MSGPUMP() {
     if (since < kDispatchInterval) {
         return 0;
     }
-    platform::Backend& backend = platform::Current();
-    while (backend.DispatchNextMessage()) {
+    platform::Desktop& desktop = platform::CurrentDesktop();
+    while (desktop.DispatchNextMessage()) {
     }
     lastDispatch = Tick16();
     return 1;
@@ -104,7 +104,7 @@ void ResetKeyboardForTests() {
 
 void WatchKeyboard() {
     const std::lock_guard<std::recursive_mutex> lock(KeyboardLock());
-    platform::Current().WatchKeyboard();
+    platform::CurrentDesktop().WatchKeyboard();
 }
 
 }  // namespace kordel

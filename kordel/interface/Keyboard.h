@@ -20,7 +20,7 @@ std::int32_t MSGPUMP();
 std::int32_t KbHit();
 std::int32_t KbReset();
 
-// The backend's keyboard set-up that the exports run first (Backend::WatchKeyboard).
+// The desktop's keyboard set-up that the exports run first (Desktop::WatchKeyboard).
 void WatchKeyboard();
 
 // The time of the last dispatch, for tests.

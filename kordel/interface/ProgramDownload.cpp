@@ -42,20 +42,20 @@ std::int32_t download(const std::vector<unsigned char>& program) {
     const BoxCall call;
     SYSTEMRESET();
     if (HARD == kOrvat) {
-        SENDE(96);
-        SENDE(1);
-        SENDE(0);
+        SendByte(96);
+        SendByte(1);
+        SendByte(0);
     } else if (HARD == kPalind) {
-        SENDE(5);
+        SendByte(5);
         DELAY(4);
     }
     for (unsigned char byte : program) {
-        EMPFANG();
-        SENDE(1);
-        SENDE(byte);
+        ReceiveByte();
+        SendByte(1);
+        SendByte(byte);
     }
-    EMPFANG();
-    SENDE(0);
+    ReceiveByte();
+    SendByte(0);
     return program.size() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(program.size());
 }
 
@@ -81,12 +81,12 @@ std::int32_t KORDEL_CALL PROLADEN(const char* path) {
 std::int32_t KORDEL_CALL PROSTART() {
     const BoxCall call;
     if (HARD == kOrvat) {
-        SENDE(97);
-        SENDE(129);
-        return SENDE(0);
+        SendByte(97);
+        SendByte(129);
+        return SendByte(0);
     }
     if (HARD == kPalind) {
-        const std::int32_t result = SENDE(6);
+        const std::int32_t result = SendByte(6);
         DELAY(4);
         return result;
     }

@@ -14,13 +14,13 @@ using namespace kordel::box;
 // address, high byte first (the division truncates toward zero).
 void sendMemoryCommand(std::int32_t orvat, std::int32_t palind, std::int32_t address) {
     if (HARD == kOrvat) {
-        SENDE(orvat);
+        SendByte(orvat);
     } else {
-        SENDE(palind);
+        SendByte(palind);
         DELAY(4);
     }
-    SENDE(address / 256);
-    SENDE(address & 255);
+    SendByte(address / 256);
+    SendByte(address & 255);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ extern "C" {
 std::int32_t KORDEL_CALL SYSTEMRESET() {
     const BoxCall call;
     for (int i = 0; i < 10; ++i) {
-        SENDE(0);
+        SendByte(0);
         DELAY(2);
         DELAY(10);
     }
@@ -45,9 +45,9 @@ std::int32_t KORDEL_CALL SYSTEMRESET() {
 std::int32_t KORDEL_CALL UBAT() {
     const BoxCall call;
     SYSTEMRESET();
-    SENDE(7);
-    SENDE(4);
-    std::int32_t raw = EMPFANG();
+    SendByte(7);
+    SendByte(4);
+    std::int32_t raw = ReceiveByte();
     if (raw < 0) {
         raw = 0;
     }
@@ -56,20 +56,20 @@ std::int32_t KORDEL_CALL UBAT() {
 
 std::int32_t KORDEL_CALL TASTER() {
     const BoxCall call;
-    SENDE(13);
-    return EMPFANG() == 0 ? 1 : 0;
+    SendByte(13);
+    return ReceiveByte() == 0 ? 1 : 0;
 }
 
 std::int32_t KORDEL_CALL STAUS(std::int32_t value) {
     const BoxCall call;
-    SENDE(14);
-    return SENDE(value < 0 ? 0 : value);
+    SendByte(14);
+    return SendByte(value < 0 ? 0 : value);
 }
 
 std::int32_t KORDEL_CALL STEIN() {
     const BoxCall call;
-    SENDE(15);
-    return EMPFANG() == 0 ? 0 : 1;
+    SendByte(15);
+    return ReceiveByte() == 0 ? 0 : 1;
 }
 
 std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
@@ -77,9 +77,9 @@ std::int32_t KORDEL_CALL REGAUS(std::int32_t reg, std::int32_t value) {
     if (!controllerBoxSelected()) {
         return -1;
     }
-    SENDE(HARD == kOrvat ? 100 : 17);
-    SENDE(reg);
-    return SENDE(value);
+    SendByte(HARD == kOrvat ? 100 : 17);
+    SendByte(reg);
+    return SendByte(value);
 }
 
 std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
@@ -87,9 +87,9 @@ std::int32_t KORDEL_CALL REGEIN(std::int32_t reg) {
     if (!controllerBoxSelected()) {
         return -1;
     }
-    SENDE(HARD == kOrvat ? 101 : 16);
-    SENDE(reg);
-    return EMPFANG();
+    SendByte(HARD == kOrvat ? 101 : 16);
+    SendByte(reg);
+    return ReceiveByte();
 }
 
 std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
@@ -98,7 +98,7 @@ std::int32_t KORDEL_CALL RAMAUS(std::int32_t value, std::int32_t address) {
         return -1;
     }
     sendMemoryCommand(98, 19, address);
-    return SENDE(value);
+    return SendByte(value);
 }
 
 std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
@@ -107,7 +107,7 @@ std::int32_t KORDEL_CALL RAMEIN(std::int32_t address) {
         return -1;
     }
     sendMemoryCommand(99, 18, address);
-    return EMPFANG();
+    return ReceiveByte();
 }
 
 // 255 * e^(-t / 1 s), truncated. The elapsed time is taken unsigned, as TIME takes it, so the

@@ -6,14 +6,13 @@
 #include "kordel/interface/Keyboard.h"
 #include "kordel/serial/ExportGuard.h"
 #include "kordel/serial/Port.h"
-#include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 
 namespace kordel {
 
 void EntryCleanup() {
     Guarded([] {
-        CLOSE_COM();
+        Port::Single().Close();
         for (int slot = 0; slot < kSlotCount; ++slot) {
             Port::Slot(slot).Close();
         }

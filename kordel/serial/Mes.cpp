@@ -1,12 +1,12 @@
 #include "kordel/serial/Mes.h"
 
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/Desktop.h"
 #include "kordel/serial/LibraryTexts.h"
 
 namespace kordel {
 
 std::int32_t MES(const char* text) {
-    platform::Current().ShowInformation(kCaption, text != nullptr ? text : "");
+    platform::CurrentDesktop().ShowInformation(kCaption, text != nullptr ? text : "");
     return 1;
 }
 

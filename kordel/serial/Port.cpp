@@ -5,13 +5,13 @@
 #include <string>
 
 #include "kordel.h"
-#include "kordel/platform/Backend.h"
 #include "kordel/platform/ErrorText.h"
+#include "kordel/platform/SerialDevices.h"
 #include "kordel/serial/State.h"
 
 namespace kordel {
 
-using platform::Current;
+using platform::CurrentSerial;
 
 namespace {
 
@@ -65,10 +65,10 @@ void Port::SetHandle(platform::Handle h) {
 
 void Port::AbortTransfers() {
     // Under the handle lock, so that the handle cannot be closed (and its value handed out
-    // again) while the backend is told about it.
+    // again) while the serial devices are told about it.
     const std::lock_guard<std::mutex> lock(handleMutex_);
     if (handle_ != platform::kNoHandle) {
-        Current().AbortTransfers(handle_);
+        CurrentSerial().AbortTransfers(handle_);
     }
 }
 
@@ -76,7 +76,7 @@ void Port::CloseHeld() {
     const platform::Handle h = handle_;
     SetHandle(platform::kNoHandle);
     if (h != platform::kNoHandle) {
-        Current().CloseHandle(h);
+        CurrentSerial().CloseHandle(h);
     }
     if (rules_.closeResetsHard) {
         HARD = 0;
@@ -104,21 +104,21 @@ void Port::ResetForTests() {
 }
 
 bool Port::ConfigureLine(const char* name, const char* mode) {
-    platform::Backend& backend = Current();
-    backend.ClearCommError(handle_);
+    platform::SerialDevices& devices = CurrentSerial();
+    devices.ClearCommError(handle_);
     platform::Dcb dcb;
-    backend.GetCommState(handle_, dcb);  // its result is not examined
+    devices.GetCommState(handle_, dcb);  // its result is not examined
     dcb.fBinary = 1;
     dcb.fDtrControl = platform::kDtrControlDisable;
     dcb.fRtsControl = platform::kRtsControlDisable;
     dcb.fAbortOnError = 0;
-    if (!backend.BuildCommDcb(mode, dcb)) {
+    if (!devices.BuildCommDcb(mode, dcb)) {
         platform::SetErrorText(std::string(name) + ": mode text \"" + mode +
                                "\" not accepted (rate,parity,data bits,stop bits as in "
                                "\"2400,N,8,1\"); the port stays open until it is closed");
         return false;
     }
-    if (!backend.SetCommState(handle_, dcb)) {
+    if (!devices.SetCommState(handle_, dcb)) {
         platform::SetErrorText(std::string(name) +
                                ": configuration refused: the device takes no \"" + mode +
                                "\"; the port stays open until it is closed");
@@ -128,7 +128,7 @@ bool Port::ConfigureLine(const char* name, const char* mode) {
 }
 
 bool Port::InstallTimeouts(const char* name) {
-    if (!Current().SetCommTimeouts(handle_, MakeTimeouts(TimeoutModel::Timeout, timeout_))) {
+    if (!CurrentSerial().SetCommTimeouts(handle_, MakeTimeouts(TimeoutModel::Timeout, timeout_))) {
         platform::SetErrorText(std::string(name) +
                                ": time-outs refused; the port stays open until it is closed");
         return false;
@@ -137,8 +137,8 @@ bool Port::InstallTimeouts(const char* name) {
 }
 
 void Port::RtsOffDtrOn() {
-    Current().EscapeCommFunction(handle_, platform::kClrRts);
-    Current().EscapeCommFunction(handle_, platform::kSetDtr);
+    CurrentSerial().EscapeCommFunction(handle_, platform::kClrRts);
+    CurrentSerial().EscapeCommFunction(handle_, platform::kSetDtr);
 }
 
 std::int32_t Port::Open(const char* settings) {
@@ -155,7 +155,7 @@ std::int32_t Port::Open(const char* settings) {
     char name[5];
     std::memcpy(name, settings, 4);
     name[4] = '\0';
-    const platform::Handle h = Current().OpenDevice(name);
+    const platform::Handle h = CurrentSerial().OpenDevice(name);
     if (h == platform::kInvalidHandle || h == platform::kNoHandle) {
         if (platform::ErrorText().empty()) {
             platform::SetErrorText(std::string(name) + ": cannot be opened");
@@ -194,9 +194,9 @@ std::int32_t Port::SendByte(std::int32_t value) {
     if (!IsOpen() && !rules_.sendWithoutPortWaits) {
         return 0;
     }
-    platform::Backend& backend = Current();
-    backend.ClearCommError(handle_);
-    const bool sent = backend.TransmitCommChar(handle_, static_cast<std::uint8_t>(value & 0xFF));
+    platform::SerialDevices& devices = CurrentSerial();
+    devices.ClearCommError(handle_);
+    const bool sent = devices.TransmitCommChar(handle_, static_cast<std::uint8_t>(value & 0xFF));
     DELAY(2);
     return sent ? 1 : 0;
 }
@@ -206,18 +206,18 @@ std::int32_t Port::ReadByte() {
     if (!IsOpen()) {
         return rules_.readByteWithoutPort;
     }
-    platform::Backend& backend = Current();
-    backend.ClearCommError(handle_);
+    platform::SerialDevices& devices = CurrentSerial();
+    devices.ClearCommError(handle_);
     std::uint8_t byte = 0;
     std::uint32_t count = 0;
-    backend.ReadFile(handle_, &byte, 1, count);
+    devices.ReadFile(handle_, &byte, 1, count);
     return count == 0 ? -1 : static_cast<std::int32_t>(byte);
 }
 
 std::int32_t Port::SendString(const char* text) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
     std::uint32_t count = 0;
-    Current().WriteFile(handle_, text, static_cast<std::uint32_t>(std::strlen(text)), count);
+    CurrentSerial().WriteFile(handle_, text, static_cast<std::uint32_t>(std::strlen(text)), count);
     return static_cast<std::int32_t>(count);
 }
 
@@ -228,14 +228,14 @@ std::int32_t Port::ReadString(char* buffer) {
         return 0;
     }
     std::uint32_t count = 0;
-    Current().ReadFile(handle_, buffer, n, count);
+    CurrentSerial().ReadFile(handle_, buffer, n, count);
     return static_cast<std::int32_t>(count);
 }
 
 std::int32_t Port::SetTimeout(TimeoutModel model, std::int32_t t) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
     const std::int32_t previous = timeout_;
-    if (!Current().SetCommTimeouts(handle_, MakeTimeouts(model, t))) {
+    if (!CurrentSerial().SetCommTimeouts(handle_, MakeTimeouts(model, t))) {
         return -1;
     }
     timeout_ = t;
@@ -273,13 +273,13 @@ void Port::FixedRead(char* buffer) {
 
 std::int32_t Port::Purge(std::uint32_t flags) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
-    return Current().PurgeComm(handle_, flags) ? 1 : 0;
+    return CurrentSerial().PurgeComm(handle_, flags) ? 1 : 0;
 }
 
 std::int32_t Port::ModemStatus(std::uint32_t bit) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
     std::uint32_t status = 0;
-    if (!Current().GetCommModemStatus(handle_, status)) {
+    if (!CurrentSerial().GetCommModemStatus(handle_, status)) {
         return 0;
     }
     return (status & bit) != 0 ? 1 : 0;
@@ -287,13 +287,13 @@ std::int32_t Port::ModemStatus(std::uint32_t bit) {
 
 std::int32_t Port::Escape(std::uint32_t on, std::uint32_t off, std::int32_t value) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
-    return Current().EscapeCommFunction(handle_, value != 0 ? on : off) ? 1 : 0;
+    return CurrentSerial().EscapeCommFunction(handle_, value != 0 ? on : off) ? 1 : 0;
 }
 
 std::int32_t Port::Break(std::int32_t on) {
     const std::lock_guard<std::recursive_mutex> lock(call_);
-    platform::Backend& backend = Current();
-    return (on != 0 ? backend.SetCommBreak(handle_) : backend.ClearCommBreak(handle_)) ? 1 : 0;
+    platform::SerialDevices& devices = CurrentSerial();
+    return (on != 0 ? devices.SetCommBreak(handle_) : devices.ClearCommBreak(handle_)) ? 1 : 0;
 }
 
 }  // namespace kordel

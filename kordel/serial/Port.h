@@ -5,9 +5,9 @@
 // Threads. Each port is guarded on its own, so calls on different ports never wait for each
 // other. Calls on the same port are serialised by the port's call lock, which a call holds for
 // its whole transfer or wait. Closing and opening do not wait behind a transfer of another
-// thread: they first abort the transfers on the port's handle (the backend ends a read that is
-// waiting, as a time-out, and every later one at once), then take the call lock. The call lock
-// is recursive, so that the box commands can hold the single port for a whole command sequence
+// thread: they first abort the transfers on the port's handle (the serial devices end a read
+// that is waiting, as a time-out, and every later one at once), then take the call lock. The call
+// lock is recursive, so that the box commands can hold the single port for a whole command sequence
 // (Hold) while each byte of it takes the lock again.
 #pragma once
 

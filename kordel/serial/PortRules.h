@@ -7,7 +7,7 @@
 namespace kordel {
 
 struct PortRules {
-    // Closing resets the selected interface type HARD to 0 (CLOSE_COM does, a slot does not).
+    // Closing resets the selected interface type HARD to 0 (the single port does, a slot does not).
     bool closeResetsHard;
     // The caller's close waits this long first (CLOSECOM: 1 ms; IX_CLOSECOM: none).
     std::uint32_t closeDelayMs;

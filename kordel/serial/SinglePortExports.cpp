@@ -1,10 +1,9 @@
-// The single-port exports: thin shims over Port::Single() and the internal routines.
+// The single-port exports: thin shims over Port::Single(), the one way to the single port.
 #include "kordel.h"
 #include "kordel/platform/ErrorText.h"
 #include "kordel/platform/Types.h"
 #include "kordel/serial/ExportGuard.h"
 #include "kordel/serial/Port.h"
-#include "kordel/serial/SinglePort.h"
 
 using kordel::Guarded;
 using kordel::Port;
@@ -18,7 +17,7 @@ int32_t KORDEL_CALL OPENCOM(const char* settings) {
         Guarded([] { platform::SetErrorText(kordel::NoSettingsText(nullptr)); });
         return 0;
     }
-    return Guarded<int32_t>(0, [&] { return kordel::OPEN_COM(settings); });
+    return Guarded<int32_t>(0, [&] { return Port::Single().Open(settings); });
 }
 
 void KORDEL_CALL CLOSECOM(void) {
@@ -34,11 +33,11 @@ int32_t KORDEL_CALL FLUSHOUT(void) {
 }
 
 int32_t KORDEL_CALL SENDBYTE(int32_t value) {
-    return Guarded<int32_t>(0, [&] { return kordel::SENDE(value); });
+    return Guarded<int32_t>(0, [&] { return Port::Single().SendByte(value); });
 }
 
 int32_t KORDEL_CALL READBYTE(void) {
-    return Guarded<int32_t>(-1, [] { return kordel::EMPFANG(); });
+    return Guarded<int32_t>(-1, [] { return Port::Single().ReadByte(); });
 }
 
 int32_t KORDEL_CALL SENDSTRING(const char* text) {

@@ -19,76 +19,15 @@
 #include "app/ReadMeter.h"
 #include "reader/protocols/Registry.h"
 #include "tests/support/Capture.h"
+#include "tests/support/FakeHidCables.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro {
 namespace {
 
-using ports::ByteSource;
 using ports::HidCableEntry;
-
-// The cables of a fake machine. A byte of kPull in `bytes` pulls the cable out when it is
-// read: the open source is gone and no cable is listed for the next `awayLists` lists; then
-// the cable is back under `backPath`.
-constexpr int kPull = -2;
-
-struct FakeMachine {
-    std::vector<HidCableEntry> plugged;
-    std::vector<std::string> opened;  // "path@baud" of every open
-    std::string refuse;               // every open fails with this reason, when set
-    std::deque<int> bytes;            // what the meter sends; -1 a quiet time-out
-    int lists = 0;
-    int awayLists = 0;
-    std::string backPath;
-    int generation = 0;  // counts the pulls: a source of an earlier cable stays gone
-
-    ports::HidCables Cables() {
-        return {
-            .list =
-                [this] {
-                    ++lists;
-                    if (awayLists > 0 && --awayLists == 0)
-                        plugged = {{backPath, "WCH USB HID (1a86:e008)", "WCH CH9325"}};
-                    return plugged;
-                },
-            .open = [this](const std::string& path, int baud,
-                           std::string& error) -> std::unique_ptr<ByteSource> {
-                opened.push_back(path + "@" + std::to_string(baud));
-                if (!refuse.empty()) {
-                    error = refuse;
-                    return nullptr;
-                }
-                return std::make_unique<Source>(*this);
-            },
-        };
-    }
-
-    class Source : public ByteSource {
-      public:
-        explicit Source(FakeMachine& m) : m_(m), generation_(m.generation) {}
-        int ReadByte(int timeoutMs) override {
-            EXPECT_EQ(timeoutMs, 100);
-            if (Gone())
-                return -1;
-            if (m_.bytes.empty())
-                return -1;
-            const int v = m_.bytes.front();
-            m_.bytes.pop_front();
-            if (v == kPull) {
-                ++m_.generation;
-                m_.plugged.clear();
-                return -1;
-            }
-            return v;
-        }
-        bool Gone() const override { return generation_ != m_.generation; }
-        std::string Why() const override { return "Input/output error"; }
-
-      private:
-        FakeMachine& m_;
-        int generation_;
-    };
-};
+using testing::FakeHidMachine;
+using testing::kPull;
 
 const HidCableEntry kCable{"/dev/hidraw3", "WCH USB HID (1a86:e008)", "WCH CH9325"};
 const HidCableEntry kOtherCable{"/dev/hidraw5", "Hoitek (04fa:2490)", "Hoitek HE2325U"};
@@ -117,7 +56,7 @@ class ScopedEnv {
 
 TEST(HidPort, OpensTheNthCableAtTheSettingsSpeedListingThemAtEveryOpen) {
     testing::FakeKordel clock;
-    FakeMachine machine;
+    FakeHidMachine machine;
     machine.plugged = {kCable, kOtherCable};
     ports::HidPortKordel port(clock, machine.Cables());
     EXPECT_EQ(port.READBYTE(), -1);  // nothing open
@@ -129,6 +68,7 @@ TEST(HidPort, OpensTheNthCableAtTheSettingsSpeedListingThemAtEveryOpen) {
     EXPECT_EQ(port.LastErrorText(), "");
     machine.bytes = {0x31, -1, 0xB1};
     EXPECT_EQ(port.READBYTE(), 0x31);
+    EXPECT_EQ(machine.readTimeoutMs, 100) << "the port's read time-out";
     EXPECT_EQ(port.READBYTE(), -1);
     EXPECT_EQ(port.READBYTE(), 0xB1) << "8 data bits: the byte as it came";
     EXPECT_EQ(port.SENDSTRING("D"), 0) << "the cables only receive";
@@ -176,7 +116,7 @@ TEST(HidPort, AnOpenThatFailsSaysWhy) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.settings);
         testing::FakeKordel clock;
-        FakeMachine machine;
+        FakeHidMachine machine;
         machine.plugged = row.plugged;
         machine.refuse = row.refuse;
         ports::HidPortKordel port(clock, machine.Cables());
@@ -203,7 +143,7 @@ TEST(HidPort, ChecksAndRemovesTheParityBitOfASevenBitCharacter) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.mode) + " " + std::to_string(row.in));
         testing::FakeKordel clock;
-        FakeMachine machine;
+        FakeHidMachine machine;
         machine.plugged = {kCable};
         ports::HidPortKordel port(clock, machine.Cables());
         ASSERT_EQ(port.OPENCOM(std::string("HID1:") + row.mode), 1);
@@ -229,7 +169,7 @@ TEST(HidPort, APortThatNamesACableOrIsMappedToOneGoesThroughTheCable) {
     ScopedEnv com1("KORDEL_COM1", "/dev/ttyUSB0");
 
     testing::FakeKordel library;
-    FakeMachine machine;
+    FakeHidMachine machine;
     machine.plugged = {kCable, kOtherCable};
     ports::CableOrSerialKordel port(library, machine.Cables());
 
@@ -285,7 +225,7 @@ TEST(HidPort, ReadPrintsTheMetersReadingsThroughTheCable) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.meter);
         auto meter = protocols::MakeProtocol(row.meter);
-        FakeMachine machine;
+        FakeHidMachine machine;
         machine.plugged = {kCable};
         for (int i = 0; i < 3; ++i) {
             machine.bytes.push_back(-1);
@@ -322,7 +262,7 @@ TEST(HidPort, AReadingGoesOnByItselfOnceAPulledCableIsBack) {
     const auto reading =
         protocols::MakeReading(protocols::ReadingState::Value, "1.2345", protocols::Unit::Volt,
                                protocols::Prefix::None, {protocols::Annunciator::DC});
-    FakeMachine machine;
+    FakeHidMachine machine;
     machine.plugged = {kCable};
     machine.awayLists = 2;  // the first try to reopen finds no cable, the second finds it back
     machine.backPath = "/dev/hidraw7";

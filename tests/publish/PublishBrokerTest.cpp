@@ -325,6 +325,42 @@ TEST_F(PublishTest, TlsVerifiesTheCertificateAndTheHostName) {
     }
 }
 
+TEST_F(PublishTest, SeveralMetersEachOnTopicsOfItsOwn) {
+    Broker broker(dir);
+    broker.Start();
+    const fs::path meters = dir / "meters";
+    fs::create_directories(meters);
+    Child sim({TESSARO_SIM, "--count", "3", "--link-dir", meters.string(), "--period", "100"}, {},
+              dir / "sim.err");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(meters / "meter3"); }, 5s));
+    Subscriber sub(broker.port);
+    Child pub({TESSARO_CLI, "publish", "--broker", Plain(broker.port), "--port",
+               "volts=" + (meters / "meter1").string(), "--port",
+               "amps=" + (meters / "meter2").string(), "--port", (meters / "meter3").string()},
+              {{"XDG_DATA_HOME", (dir / "data").string()}}, dir / "publish.err");
+    // Meter k shows the number k; the third is named after its device's file name.
+    const struct {
+        std::string name, value;
+    } rows[] = {{"volts", "1"}, {"amps", "2"}, {"meter3", "3"}};
+    for (const auto& row : rows) {
+        const std::string topic = "tessaro/" + row.name + "/reading";
+        ASSERT_TRUE(WaitUntil([&] { return sub.Count(topic) >= 5; }, 15s)) << row.name << pub.Err();
+    }
+    pub.Signal(SIGTERM);
+    EXPECT_EQ(pub.Wait(10s), 0) << pub.Err();
+    for (const auto& row : rows) {
+        const std::string topic = "tessaro/" + row.name + "/reading";
+        for (const auto& m : sub.Messages(topic))
+            EXPECT_EQ(Field(m.payload, "value"), row.value) << row.name << ": " << m.payload;
+        ExpectAllInOrder(Seqs(sub, topic));
+        const auto status = sub.Messages("tessaro/" + row.name + "/status");
+        ASSERT_GE(status.size(), 2u) << row.name;
+        EXPECT_EQ(status.front().payload, "online");
+        EXPECT_EQ(status.back().payload, "offline");
+        EXPECT_EQ(sub.Count("homeassistant/sensor/tessaro_" + row.name + "/config"), 1u);
+    }
+}
+
 TEST_F(PublishTest, UsageErrors) {
     const std::vector<std::vector<std::string>> rows = {
         {"--broker", "http://localhost"},

@@ -76,9 +76,16 @@ std::uint32_t FakeDevice::Now() const {
 
 // --- FakeBackend ---------------------------------------------------------------------------
 
-FakeBackend::FakeBackend() : selection_(*this) {}
+FakeBackend::FakeBackend()
+    : previousSerial_(platform::SelectSerial(this)),
+      previousClock_(platform::SelectClock(this)),
+      previousDesktop_(platform::SelectDesktop(this)) {}
 
-FakeBackend::~FakeBackend() = default;
+FakeBackend::~FakeBackend() {
+    platform::SelectDesktop(previousDesktop_);
+    platform::SelectClock(previousClock_);
+    platform::SelectSerial(previousSerial_);
+}
 
 FakeDevice& FakeBackend::AddPort(const std::string& name) {
     auto& slot = ports_[name];

@@ -1,5 +1,7 @@
-// A backend for tests: in-process serial devices on a virtual millisecond clock, with a log of
-// everything the library did to them. Nothing here touches the system.
+// The platform for tests: in-process serial devices, the clock and the desktop of one simulated
+// machine, on one virtual millisecond clock, with one log of everything the library did. It
+// implements the three platform interfaces (serial devices, clock, desktop) and puts itself in
+// place of all three while it lives. Nothing here touches the system; it is for one thread.
 //
 //   fake::FakeBackend fake;                 // selects itself while it lives
 //   auto& box = fake.AddPort("COM1");       // COM1 exists and can be opened
@@ -20,7 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/Clock.h"
+#include "kordel/platform/Desktop.h"
+#include "kordel/platform/SerialDevices.h"
 
 namespace kordel::fake {
 
@@ -117,9 +121,12 @@ class FakeDevice {
     bool writable_ = true, unplugged_ = false;
 };
 
-class FakeBackend : public platform::Backend {
+class FakeBackend : public platform::SerialDevices,
+                    public platform::Clock,
+                    public platform::Desktop {
   public:
-    // Selects itself as the current backend; the destructor restores the previous one.
+    // Selects itself as the serial devices, clock and desktop; the destructor restores those
+    // selected before.
     FakeBackend();
     ~FakeBackend() override;
     FakeBackend(const FakeBackend&) = delete;
@@ -138,7 +145,7 @@ class FakeBackend : public platform::Backend {
     // The key-state table, as the platform keeps it for the calling thread. Dispatching a
     // key-down message sets the key's down bit (0x80) and flips its toggle bit (0x01), a
     // key-up message clears the down bit, as Windows does.
-    platform::Backend::KeyTable& Keys() { return keys_; }
+    KeyTable& Keys() { return keys_; }
     // Queues the messages of a short press of key vk (down, then up), taken from the queue by
     // DispatchNextMessage once afterMs milliseconds have passed from now.
     void PostKeyPress(std::uint8_t vk, std::uint32_t afterMs = 0);
@@ -157,7 +164,7 @@ class FakeBackend : public platform::Backend {
     // Only the events of one kind (for instance all Sent bytes), in order.
     std::vector<Event> LogOf(EventKind kind) const;
 
-    // Backend
+    // SerialDevices
     platform::Handle OpenDevice(const char* name) override;
     bool CloseHandle(platform::Handle h) override;
     bool ClearCommError(platform::Handle h) override;
@@ -170,8 +177,10 @@ class FakeBackend : public platform::Backend {
     bool WriteFile(platform::Handle h, const void* buffer, std::uint32_t n,
                    std::uint32_t& count) override;
     bool GetCommModemStatus(platform::Handle h, std::uint32_t& status) override;
+    // Clock
     std::uint32_t TimeGetTime() override { return Now(); }
     void BusyWait(std::uint32_t start, std::uint32_t ms) override;
+    // Desktop
     void ShowInformation(const char* caption, const char* text) override;
     bool GetKeyboardState(KeyTable& keys) override;
     bool SetKeyboardState(const KeyTable& keys) override;
@@ -196,11 +205,13 @@ class FakeBackend : public platform::Backend {
     platform::Handle nextHandle_ = 0x100;
     std::uint64_t ticks_ = 0;  // never wraps; the counter is its low 32 bits
     std::vector<Event> log_;
-    platform::Backend::KeyTable keys_ = {};
+    KeyTable keys_ = {};
     std::vector<Message> messages_;  // in posting order
     std::uint32_t tickStep_ = 0;
     std::vector<std::pair<std::string, std::string>> shown_;
-    platform::ScopedBackend selection_;
+    platform::SerialDevices* previousSerial_;
+    platform::Clock* previousClock_;
+    platform::Desktop* previousDesktop_;
 };
 
 }  // namespace kordel::fake

@@ -1,4 +1,4 @@
-// The key-state table of the POSIX backend, fed from the controlling terminal.
+// The key-state table of the POSIX desktop, fed from the controlling terminal.
 //
 // Linux has no per-thread key-state table or window message queue. Here the "messages" are the
 // bytes the user types on the controlling terminal: once Watch() has set the terminal up, each

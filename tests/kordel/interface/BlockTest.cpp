@@ -26,7 +26,7 @@ TEST_F(BoxFixture, BlockdefOnBothBoxesAndOnOthers) {
     EXPECT_EQ(box_->definition,
               (std::vector<std::uint8_t>{0, 100, 1, 0, 3, 0, 0, 0, 128, 128, 0, 8, 2, 1}));
 
-    CLOSE_COM();
+    box::ClosePort();
     fake_.RemovePort("COM2");
     UseBox(BoxKind::Palind);
     BLOCKDEF(100, 5, 10);
@@ -92,7 +92,7 @@ TEST_F(BoxFixture, BlockinfoFetchesTheHeader) {
     EXPECT_EQ(ZEITINTERVALL(header.data()), 10);
     EXPECT_EQ(BLOCKZAHL(header.data()), 3);
 
-    CLOSE_COM();
+    box::ClosePort();
     fake_.RemovePort("COM2");
     BoxModel& palind = UseBox(BoxKind::Palind);
     palind.definition = {0, 100, 1, 0, 3, 0, 0, 8};
@@ -152,7 +152,7 @@ TEST_F(BoxFixture, BlockeinFetchesHeaderAndData) {
     EXPECT_EQ(buffer[29], 0);
     EXPECT_EQ(buffer[30719], 0);
 
-    CLOSE_COM();
+    box::ClosePort();
     fake_.RemovePort("COM2");
     BoxModel& palind = UseBox(BoxKind::Palind);
     palind.definition = {0, 3, 1, 0, 3, 0, 0, 8};
@@ -199,7 +199,7 @@ TEST_F(BoxFixture, BlockeinCapsTheLengthAndBoundsTheStorage) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        CLOSE_COM();
+        box::ClosePort();
         fake_.RemovePort("COM2");
         BoxModel& box = UseBox(row.kind);
         box.definition = row.definition;

@@ -1,6 +1,5 @@
 #include "tests/kordel/interface/BoxFixture.h"
 
-#include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 
 namespace kordel::test {
@@ -80,7 +79,7 @@ BoxFixture::BoxFixture() {
 }
 
 BoxFixture::~BoxFixture() {
-    CLOSE_COM();
+    box::ClosePort();
     ResetStateForTests();
 }
 
@@ -88,7 +87,7 @@ fake::BoxModel& BoxFixture::UseBox(fake::BoxKind kind) {
     box_ = std::make_unique<fake::BoxModel>(kind);
     fake::FakeDevice& device = fake_.AddPort("COM2");
     fake::AttachBox(device, *box_);
-    EXPECT_EQ(OPEN_COM(SettingsFor(*box_, "COM2").c_str()), 1);
+    EXPECT_EQ(box::OpenPort(SettingsFor(*box_, "COM2").c_str()), 1);
     HARD = CodeOf(kind);
     fake_.ClearLog();
     return *box_;
@@ -96,7 +95,7 @@ fake::BoxModel& BoxFixture::UseBox(fake::BoxKind kind) {
 
 void BoxFixture::UseType(std::int32_t hard) {
     fake_.AddPort("COM2");
-    EXPECT_EQ(OPEN_COM("COM2:19200,N,8,2"), 1);
+    EXPECT_EQ(box::OpenPort("COM2:19200,N,8,2"), 1);
     HARD = hard;
     fake_.ClearLog();
 }

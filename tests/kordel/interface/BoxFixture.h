@@ -1,6 +1,6 @@
 // The test bench of the box commands: the fake backend, one box model on COM2, and a trace of
 // what the library did to the port in a compact form:
-//   "98 18 ~4"    the byte 98 sent by SENDE (with its 2 ms pause), 18 likewise, then DELAY(4)
+//   "98 18 ~4"    the byte 98 sent one at a time (with its 2 ms pause), 18 likewise, then DELAY(4)
 //   "purge8"      PurgeComm with the flags 8 (receive buffer)
 //   "MES"         a message box shown
 // A sent byte that is not followed by exactly its 2 ms pause shows as "b!" instead.
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "kordel/interface/BoxPort.h"
 #include "kordel/platform/fake/BoxModel.h"
 #include "kordel/platform/fake/FakeBackend.h"
 #include "kordel/platform/fake/FakeBoxes.h"
-#include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 
 namespace kordel::test {

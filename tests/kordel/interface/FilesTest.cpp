@@ -59,7 +59,7 @@ TEST_F(Files, ProladenStreamsTheProgram) {
     // An empty program on a Palind: after the reset burst 5, one answer read, then 0.
     const std::string empty = Path("empty.bin");
     Write(empty, "");
-    CLOSE_COM();
+    box::ClosePort();
     fake_.RemovePort("COM2");
     UseBox(BoxKind::Palind);
     EXPECT_GE(PROLADEN(empty.c_str()), 0);

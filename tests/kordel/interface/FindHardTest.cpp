@@ -2,8 +2,8 @@
 #include <string>
 
 #include "kordel/include/kordel.h"
+#include "kordel/interface/BoxPort.h"
 #include "kordel/serial/Port.h"
-#include "kordel/serial/SinglePort.h"
 #include "kordel/serial/State.h"
 #include "tests/kordel/interface/BoxFixture.h"
 
@@ -19,7 +19,7 @@ constexpr std::uint32_t kSilentPortMs = (4 + 101) + (2 + 101) + 4 * (4 + 10 + 10
 
 // Closes the port and leaves box alone on COMport of the fake port list.
 fake::FakeDevice& OnlyBoxOn(fake::FakeBackend& fake, BoxModel& box, int port) {
-    CLOSE_COM();
+    box::ClosePort();
     for (int n = 1; n <= 8; ++n) {
         fake.RemovePort("COM" + std::to_string(n));
     }
@@ -82,7 +82,7 @@ TEST_F(BoxFixture, FindhardFindsEveryBox) {
         EXPECT_TRUE(device.IsOpen());
         EXPECT_EQ(device.Settings().BaudRate, box.Baud());
         EXPECT_EQ(SentAfterLastOpen(fake_.Log()), row.probeAndAfter);
-        CLOSE_COM();
+        box::ClosePort();
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(BoxFixture, FindhardWithoutABox) {
 
 TEST_F(BoxFixture, FindhardSkipsAPortThatCannotBeOpenedAndClosesThePortBefore) {
     fake::FakeDevice& com1 = fake_.AddPort("COM1");
-    ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(box::OpenPort("COM1:2400,N,8,1"), 1);
     fake_.AddPort("COM2").SetOpenable(false);
     BoxModel palind(BoxKind::Palind);
     fake::AttachBox(fake_.AddPort("COM3"), palind);
@@ -147,7 +147,7 @@ TEST_F(BoxFixture, FindhardShowsItsResultOnlyWhenAsked) {
     EXPECT_EQ(Trace({log.end() - 5, log.end() - 1}), "16 0");
 
     fake_.RemovePort("COM3");
-    CLOSE_COM();
+    box::ClosePort();
     EXPECT_EQ(FINDHARD(1), 0);
     EXPECT_EQ(fake_.Shown().back(),
               (std::pair<std::string, std::string>{"KORDEL32.DLL V.1.22",

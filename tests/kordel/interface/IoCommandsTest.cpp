@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "kordel/include/kordel.h"
-#include "kordel/serial/SinglePort.h"
+#include "kordel/interface/BoxPort.h"
 #include "kordel/serial/State.h"
 #include "tests/kordel/interface/BoxFixture.h"
 
@@ -39,7 +39,7 @@ class CommandTable : public BoxFixture {
     void Run(const std::vector<Row>& rows) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            CLOSE_COM();
+            box::ClosePort();
             fake_.RemovePort("COM2");
             if (row.target.kind) {
                 BoxModel& box = UseBox(*row.target.kind);

@@ -1,6 +1,6 @@
 // SETHARD, GETHARD, GETCOM and the initialisation calls.
 #include "kordel/include/kordel.h"
-#include "kordel/serial/SinglePort.h"
+#include "kordel/interface/BoxPort.h"
 #include "kordel/serial/State.h"
 #include "tests/kordel/interface/BoxFixture.h"
 
@@ -52,7 +52,7 @@ TEST_F(BoxFixture, EachInitOpensItsBoxSettingsAndSendsNothing) {
 
 TEST_F(BoxFixture, InitOutsideOneToNineChangesNothing) {
     fake::FakeDevice& com1 = fake_.AddPort("COM1");
-    ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(box::OpenPort("COM1:2400,N,8,1"), 1);
     HARD = 4;
     for (std::int32_t port : {0, 10, -1, 0x7FFFFFFF}) {
         EXPECT_EQ(INIT(port), 0);
@@ -67,7 +67,7 @@ TEST_F(BoxFixture, InitpalindOutsideOneToNineClosesThePort) {
     fake::FakeDevice& com1 = fake_.AddPort("COM1");
     for (std::int32_t port : {0, 10, -48, 208, 256 + 1 - 48 - 1}) {
         SCOPED_TRACE(port);
-        ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
+        ASSERT_EQ(box::OpenPort("COM1:2400,N,8,1"), 1);
         HARD = 4;
         EXPECT_EQ(INITPALIND(port), 0);
         EXPECT_FALSE(com1.IsOpen());
@@ -80,7 +80,7 @@ TEST_F(BoxFixture, InitpalindOutsideOneToNineClosesThePort) {
 
 TEST_F(BoxFixture, InitOfAMissingOrHeldPortFails) {
     fake::FakeDevice& com1 = fake_.AddPort("COM1");
-    ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(box::OpenPort("COM1:2400,N,8,1"), 1);
     HARD = 4;
     EXPECT_EQ(INITQUIBRA(2), 0);  // no COM2
     EXPECT_FALSE(com1.IsOpen());

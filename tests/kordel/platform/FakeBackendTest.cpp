@@ -9,10 +9,11 @@ using platform::Handle;
 using platform::kInvalidHandle;
 
 TEST(FakeBackend, PortListOpensExclusivelyAndSelectsItself) {
-    EXPECT_NE(&platform::Current(), static_cast<platform::Backend*>(nullptr));
     {
         FakeBackend fake;
-        EXPECT_EQ(&platform::Current(), &fake);
+        EXPECT_EQ(&platform::CurrentSerial(), &fake);
+        EXPECT_EQ(&platform::CurrentClock(), &fake);
+        EXPECT_EQ(&platform::CurrentDesktop(), &fake);
         FakeDevice& com1 = fake.AddPort("COM1");
         fake.AddPort("COM2").SetOpenable(false);
 
@@ -28,7 +29,9 @@ TEST(FakeBackend, PortListOpensExclusivelyAndSelectsItself) {
         EXPECT_FALSE(fake.CloseHandle(h));
         EXPECT_NE(fake.OpenDevice("COM1"), kInvalidHandle);
     }
-    EXPECT_EQ(&platform::Current(), &platform::Native());
+    EXPECT_EQ(&platform::CurrentSerial(), &platform::NativeSerial());
+    EXPECT_EQ(&platform::CurrentClock(), &platform::NativeClock());
+    EXPECT_EQ(&platform::CurrentDesktop(), &platform::NativeDesktop());
 }
 
 TEST(FakeBackend, ResponderSeesEveryByteAndTheLineSettings) {

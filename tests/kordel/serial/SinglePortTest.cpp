@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "FakeSerialFixture.h"
-#include "kordel/serial/SinglePort.h"
 
 namespace kordel {
 namespace {
@@ -122,7 +121,7 @@ TEST_F(SinglePort, SendBytePacesTwoMillisecondsWithOrWithoutAPort) {
     ASSERT_EQ(OPENCOM("COM1:9600,N,8,2"), 1);
     TakeLog();
     EXPECT_NE(SENDBYTE(321), 0);
-    EXPECT_NE(SENDE(0x1FF), 0);
+    EXPECT_NE(SENDBYTE(0x1FF), 0);
     const std::vector<Event> expected = {
         {1002, EventKind::Sent, "COM1", 65},
         {1002, EventKind::Pause, "", 2},
@@ -265,9 +264,9 @@ TEST_F(SinglePort, CloseWaitsOneMillisecondAndResetsHard) {
     EXPECT_EQ(HARD.load(), 0);
     EXPECT_EQ(Port::Single().Handle(), 0);
 
-    ASSERT_EQ(OPEN_COM("COM1:2400,N,8,1"), 1);
+    ASSERT_EQ(OPENCOM("COM1:2400,N,8,1"), 1);
     HARD = 1;
-    CLOSE_COM();  // the internal close does not wait
+    Port::Single().Close();  // the close the box calls use does not wait
     EXPECT_EQ(HARD.load(), 0);
     EXPECT_TRUE(fake.LogOf(EventKind::Pause).empty());
 }

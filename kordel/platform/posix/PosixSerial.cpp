@@ -1,4 +1,4 @@
-#include "kordel/platform/posix/PosixBackend.h"
+#include "kordel/platform/posix/PosixSerial.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,25 +11,25 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
 
 #include "kordel/platform/CommTimeoutRules.h"
 #include "kordel/platform/ErrorText.h"
 #include "kordel/platform/posix/CustomBaud.h"
+#include "kordel/platform/posix/Monotonic.h"
 #include "kordel/platform/posix/OpenFailure.h"
 #include "kordel/platform/posix/PortHolder.h"
 #include "kordel/portmap/DevicePath.h"
 
 namespace kordel::platform {
 
-Backend& Native() {
+SerialDevices& NativeSerial() {
     // Built in place and never destroyed: the entry's clean-up at unload still needs it after
     // the library's static objects may have gone.
-    alignas(posix::PosixBackend) static unsigned char storage[sizeof(posix::PosixBackend)];
-    static posix::PosixBackend* backend = new (storage) posix::PosixBackend();
-    return *backend;
+    alignas(posix::PosixSerial) static unsigned char storage[sizeof(posix::PosixSerial)];
+    static posix::PosixSerial* devices = new (storage) posix::PosixSerial();
+    return *devices;
 }
 
 }  // namespace kordel::platform
@@ -103,14 +103,6 @@ Dcb DcbFromTermios(const termios& tio) {
     return dcb;
 }
 
-// The monotonic clock in nanoseconds.
-std::uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
-           static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
 // Owns a file descriptor until released; closes it on every early return.
 class UniqueFd {
   public:
@@ -166,21 +158,21 @@ int PollTimeout(const ReadWait& wait) {
 
 }  // namespace
 
-PosixBackend::Port::Port(int fd_, int wake_, const Dcb& dcb_, std::string label_)
+PosixSerial::Port::Port(int fd_, int wake_, const Dcb& dcb_, std::string label_)
     : fd(fd_), wake(wake_), label(std::move(label_)), dcb(dcb_), timeouts(kTimeoutsAtOpen) {}
 
-PosixBackend::Port::~Port() {
+PosixSerial::Port::~Port() {
     ::close(fd);
     ::close(wake);
 }
 
-PosixBackend::PortRef PosixBackend::Find(Handle h) {
+PosixSerial::PortRef PosixSerial::Find(Handle h) {
     const std::lock_guard<std::mutex> lock(tableMutex_);
     const auto it = ports_.find(h);
     return it == ports_.end() ? nullptr : it->second;
 }
 
-bool PosixBackend::Wait(const Port& port, short events, int ms, short& revents) {
+bool PosixSerial::Wait(const Port& port, short events, int ms, short& revents) {
     pollfd pfd[2] = {{port.fd, events, 0}, {port.wake, POLLIN, 0}};
     // Only the wake-up: a hung-up device reports POLLHUP at once, and the wait is for time.
     const nfds_t count = events != 0 ? 2 : 1;
@@ -190,7 +182,7 @@ bool PosixBackend::Wait(const Port& port, short events, int ms, short& revents) 
     return !port.aborted.load();
 }
 
-Handle PosixBackend::OpenDevice(const char* name) {
+Handle PosixSerial::OpenDevice(const char* name) {
     const auto mapping = portmap::MapComPort(name);
     if (!mapping) {
         SetErrorText(std::string(name == nullptr ? "" : name) +
@@ -206,7 +198,7 @@ Handle PosixBackend::OpenDevice(const char* name) {
     return handle;
 }
 
-Handle PosixBackend::OpenPath(const char* path) {
+Handle PosixSerial::OpenPath(const char* path) {
     if (path == nullptr) {
         SetErrorText("not found: no device path");
         return kInvalidHandle;
@@ -214,8 +206,8 @@ Handle PosixBackend::OpenPath(const char* path) {
     return Open(path, path, "");
 }
 
-Handle PosixBackend::Open(const std::string& path, const std::string& label,
-                          const std::string& origin) {
+Handle PosixSerial::Open(const std::string& path, const std::string& label,
+                         const std::string& origin) {
     // Non-blocking, so that neither the open (waiting for carrier) nor a transfer can hang
     // beyond the time-outs; every wait is a poll with a bounded timeout.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -302,7 +294,7 @@ Handle PosixBackend::Open(const std::string& path, const std::string& label,
     return h;
 }
 
-bool PosixBackend::CloseHandle(Handle h) {
+bool PosixSerial::CloseHandle(Handle h) {
     PortRef port;
     {
         const std::lock_guard<std::mutex> lock(tableMutex_);
@@ -321,7 +313,7 @@ bool PosixBackend::CloseHandle(Handle h) {
     return true;
 }
 
-void PosixBackend::AbortTransfers(Handle h) {
+void PosixSerial::AbortTransfers(Handle h) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return;
@@ -331,7 +323,7 @@ void PosixBackend::AbortTransfers(Handle h) {
     (void)!::write(port->wake, &one, sizeof one);
 }
 
-void PosixBackend::MarkGone(Port& port) {
+void PosixSerial::MarkGone(Port& port) {
     {
         const std::lock_guard<std::mutex> lock(port.mutex);
         port.gone = true;
@@ -339,17 +331,17 @@ void PosixBackend::MarkGone(Port& port) {
     SetErrorText(DeviceGoneText(port.label));
 }
 
-bool PosixBackend::NodeRemoved(const Port& port) {
+bool PosixSerial::NodeRemoved(const Port& port) {
     struct stat st {};
     return ::fstat(port.fd, &st) == 0 && st.st_nlink == 0;
 }
 
-bool PosixBackend::ClearCommError(Handle h) {
+bool PosixSerial::ClearCommError(Handle h) {
     // Line errors are not queued apart from the data here: nothing to clear.
     return Find(h) != nullptr;
 }
 
-bool PosixBackend::GetCommState(Handle h, Dcb& dcb) {
+bool PosixSerial::GetCommState(Handle h, Dcb& dcb) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
@@ -359,7 +351,7 @@ bool PosixBackend::GetCommState(Handle h, Dcb& dcb) {
     return true;
 }
 
-bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
+bool PosixSerial::SetCommState(Handle h, const Dcb& dcb) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
@@ -458,7 +450,7 @@ bool PosixBackend::SetCommState(Handle h, const Dcb& dcb) {
     return true;
 }
 
-bool PosixBackend::SetCommTimeouts(Handle h, const CommTimeouts& timeouts) {
+bool PosixSerial::SetCommTimeouts(Handle h, const CommTimeouts& timeouts) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
@@ -468,11 +460,11 @@ bool PosixBackend::SetCommTimeouts(Handle h, const CommTimeouts& timeouts) {
     return true;
 }
 
-bool PosixBackend::ModemBits(const Port& port, int bits, bool on) {
+bool PosixSerial::ModemBits(const Port& port, int bits, bool on) {
     return ioctl(port.fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
-bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
+bool PosixSerial::EscapeCommFunction(Handle h, std::uint32_t function) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
@@ -500,7 +492,7 @@ bool PosixBackend::EscapeCommFunction(Handle h, std::uint32_t function) {
     }
 }
 
-bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
+bool PosixSerial::PurgeComm(Handle h, std::uint32_t flags) {
     const PortRef port = Find(h);
     if (port == nullptr) {
         return false;
@@ -514,7 +506,7 @@ bool PosixBackend::PurgeComm(Handle h, std::uint32_t flags) {
     return tcflush(fd, rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH)) == 0;
 }
 
-bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
+bool PosixSerial::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
     const PortRef port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
@@ -529,7 +521,7 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
     }
     const int fd = port->fd;
     auto* out = static_cast<unsigned char*>(buffer);
-    ReadProgress progress{n, 0, TimeGetTime(), 0};
+    ReadProgress progress{n, 0, MonotonicMs(), 0};
     bool aborted = false;
     while (progress.received < n) {
         if (port->aborted.load()) {
@@ -539,7 +531,7 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
         const ssize_t got = ::read(fd, out + progress.received, n - progress.received);
         if (got > 0) {
             progress.received += static_cast<std::uint32_t>(got);
-            progress.lastByteAt = TimeGetTime();
+            progress.lastByteAt = MonotonicMs();
             continue;
         }
         if (got < 0 && errno == EINTR) {
@@ -552,7 +544,7 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
             // returning at once, so no caller spins.
             hungUp = true;
         }
-        const ReadWait wait = NextReadWait(timeouts, progress, TimeGetTime());
+        const ReadWait wait = NextReadWait(timeouts, progress, MonotonicMs());
         if (wait.kind == ReadWait::Kind::Done) {
             break;
         }
@@ -590,7 +582,7 @@ bool PosixBackend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
     return true;
 }
 
-bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
+bool PosixSerial::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
     const PortRef port = Find(h);
     if (port == nullptr || (buffer == nullptr && n > 0)) {
@@ -604,7 +596,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
     const int fd = port->fd;
     const auto* in = static_cast<const unsigned char*>(buffer);
     const auto limit = WriteTimeLimit(timeouts, n);
-    const std::uint32_t start = TimeGetTime();
+    const std::uint32_t start = MonotonicMs();
     while (count < n) {
         if (port->aborted.load()) {
             return false;
@@ -625,7 +617,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
         }
         int timeout = -1;
         if (limit) {
-            const std::uint32_t elapsed = TimeGetTime() - start;
+            const std::uint32_t elapsed = MonotonicMs() - start;
             if (elapsed >= *limit) {
                 break;  // time-out: a success with a short count
             }
@@ -643,7 +635,7 @@ bool PosixBackend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
     return true;
 }
 
-bool PosixBackend::GetCommModemStatus(Handle h, std::uint32_t& status) {
+bool PosixSerial::GetCommModemStatus(Handle h, std::uint32_t& status) {
     status = 0;
     const PortRef port = Find(h);
     if (port == nullptr) {
@@ -656,25 +648,6 @@ bool PosixBackend::GetCommModemStatus(Handle h, std::uint32_t& status) {
     status = ((bits & TIOCM_CTS) != 0 ? kMsCtsOn : 0) | ((bits & TIOCM_DSR) != 0 ? kMsDsrOn : 0) |
              ((bits & TIOCM_RNG) != 0 ? kMsRingOn : 0) | ((bits & TIOCM_CAR) != 0 ? kMsRlsdOn : 0);
     return true;
-}
-
-std::uint32_t PosixBackend::TimeGetTime() {
-    return static_cast<std::uint32_t>(MonotonicNs() / 1000000u);
-}
-
-void PosixBackend::BusyWait(std::uint32_t start, std::uint32_t ms) {
-    // The counter rule ((reading - start) mod 2^32 >= ms) is the contract; waiting also for ms
-    // of the underlying nanosecond clock since the call keeps a wait from ending early when it
-    // starts late in a counter millisecond.
-    const std::uint64_t begin = MonotonicNs();
-    const std::uint64_t wanted = std::uint64_t{ms} * 1000000u;
-    while (true) {
-        const std::uint64_t now = MonotonicNs();
-        const auto reading = static_cast<std::uint32_t>(now / 1000000u);
-        if (static_cast<std::uint32_t>(reading - start) >= ms && now - begin >= wanted) {
-            return;
-        }
-    }
 }
 
 }  // namespace kordel::platform::posix

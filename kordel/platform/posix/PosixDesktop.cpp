@@ -1,13 +1,26 @@
-// The POSIX backend's message box, key-state table, tick count and message dispatch.
+#include "kordel/platform/posix/PosixDesktop.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
-#include "kordel/platform/posix/PosixBackend.h"
+#include "kordel/platform/posix/Monotonic.h"
+
+namespace kordel::platform {
+
+Desktop& NativeDesktop() {
+    // Built in place and never destroyed, as the serial devices are.
+    alignas(posix::PosixDesktop) static unsigned char storage[sizeof(posix::PosixDesktop)];
+    static posix::PosixDesktop* desktop = new (storage) posix::PosixDesktop();
+    return *desktop;
+}
+
+}  // namespace kordel::platform
 
 namespace kordel::platform::posix {
 
-void PosixBackend::ShowInformation(const char* caption, const char* text) {
+void PosixDesktop::ShowInformation(const char* caption, const char* text) {
     // One line: "caption: text", the text's line breaks as blanks.
     std::string line = caption != nullptr ? caption : "";
     line += ": ";
@@ -19,21 +32,21 @@ void PosixBackend::ShowInformation(const char* caption, const char* text) {
     std::fflush(stderr);
 }
 
-bool PosixBackend::GetKeyboardState(KeyTable& keys) {
+bool PosixDesktop::GetKeyboardState(KeyTable& keys) {
     std::copy(std::begin(keys_), std::end(keys_), std::begin(keys));
     return true;
 }
 
-bool PosixBackend::SetKeyboardState(const KeyTable& keys) {
+bool PosixDesktop::SetKeyboardState(const KeyTable& keys) {
     std::copy(std::begin(keys), std::end(keys), std::begin(keys_));
     return true;
 }
 
-std::uint32_t PosixBackend::GetTickCount() {
-    return TimeGetTime();
+std::uint32_t PosixDesktop::GetTickCount() {
+    return MonotonicMs();
 }
 
-bool PosixBackend::DispatchNextMessage() {
+bool PosixDesktop::DispatchNextMessage() {
     TerminalKey key;
     if (!terminal_.TakeKey(key)) {
         return false;
@@ -45,7 +58,7 @@ bool PosixBackend::DispatchNextMessage() {
     return true;
 }
 
-void PosixBackend::WatchKeyboard() {
+void PosixDesktop::WatchKeyboard() {
     terminal_.Watch();
 }
 

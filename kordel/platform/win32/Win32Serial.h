@@ -1,4 +1,5 @@
-// The Win32 backend: every operation is the Win32 call it stands in for, on the real handle.
+// The Win32 serial devices: every operation is the Win32 call it stands in for, on the real
+// handle.
 // OpenDevice adds one thing: a named kernel object per device that the library holds, so that a
 // device open in a slot, as the single port or in another process is refused even where the
 // system's driver allows a second open (wine's serial devices do).
@@ -13,11 +14,11 @@
 #include <memory>
 #include <mutex>
 
-#include "kordel/platform/Backend.h"
+#include "kordel/platform/SerialDevices.h"
 
 namespace kordel::platform::win32 {
 
-class Win32Backend : public Backend {
+class Win32Serial : public SerialDevices {
   public:
     Handle OpenDevice(const char* name) override;
     bool CloseHandle(Handle h) override;
@@ -35,13 +36,6 @@ class Win32Backend : public Backend {
     bool WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool GetCommModemStatus(Handle h, std::uint32_t& status) override;
     void AbortTransfers(Handle h) override;
-    std::uint32_t TimeGetTime() override;
-    void BusyWait(std::uint32_t start, std::uint32_t ms) override;
-    void ShowInformation(const char* caption, const char* text) override;
-    bool GetKeyboardState(KeyTable& keys) override;
-    bool SetKeyboardState(const KeyTable& keys) override;
-    std::uint32_t GetTickCount() override;
-    bool DispatchNextMessage() override;
 
   private:
     struct Hold {

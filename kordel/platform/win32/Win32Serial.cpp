@@ -1,9 +1,6 @@
-#include "kordel/platform/win32/Win32Backend.h"
+#include "kordel/platform/win32/Win32Serial.h"
 
-// clang-format off
 #include <windows.h>
-#include <mmsystem.h>
-// clang-format on
 
 #include <new>
 #include <string>
@@ -12,12 +9,12 @@
 
 namespace kordel::platform {
 
-Backend& Native() {
+SerialDevices& NativeSerial() {
     // Built in place and never destroyed: the entry's clean-up at process detach still needs it
     // after the library's static objects may have gone.
-    alignas(win32::Win32Backend) static unsigned char storage[sizeof(win32::Win32Backend)];
-    static win32::Win32Backend* backend = new (storage) win32::Win32Backend();
-    return *backend;
+    alignas(win32::Win32Serial) static unsigned char storage[sizeof(win32::Win32Serial)];
+    static win32::Win32Serial* devices = new (storage) win32::Win32Serial();
+    return *devices;
 }
 
 }  // namespace kordel::platform
@@ -111,7 +108,7 @@ DCB EmptyDcb() {
 
 }  // namespace
 
-Handle Win32Backend::OpenDevice(const char* name) {
+Handle Win32Serial::OpenDevice(const char* name) {
     if (name == nullptr) {
         return kInvalidHandle;
     }
@@ -145,13 +142,13 @@ Handle Win32Backend::OpenDevice(const char* name) {
     return handle;
 }
 
-bool Win32Backend::CloseHandle(Handle h) {
+bool Win32Serial::CloseHandle(Handle h) {
     void* event = nullptr;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         const auto hold = holds_.find(h);
         if (hold == holds_.end()) {
-            return false;  // not a handle of this backend
+            return false;  // not a handle opened here
         }
         event = hold->second.event;
         holds_.erase(hold);
@@ -162,7 +159,7 @@ bool Win32Backend::CloseHandle(Handle h) {
     return ::CloseHandle(Native(h)) != FALSE;
 }
 
-void Win32Backend::AbortTransfers(Handle h) {
+void Win32Serial::AbortTransfers(Handle h) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         const auto hold = holds_.find(h);
@@ -174,17 +171,17 @@ void Win32Backend::AbortTransfers(Handle h) {
     ::CancelIoEx(Native(h), nullptr);
 }
 
-bool Win32Backend::Aborted(Handle h) {
+bool Win32Serial::Aborted(Handle h) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto hold = holds_.find(h);
     return hold != holds_.end() && hold->second.aborted;
 }
 
-bool Win32Backend::ClearCommError(Handle h) {
+bool Win32Serial::ClearCommError(Handle h) {
     return ::ClearCommError(Native(h), nullptr, nullptr) != FALSE;
 }
 
-bool Win32Backend::GetCommState(Handle h, Dcb& dcb) {
+bool Win32Serial::GetCommState(Handle h, Dcb& dcb) {
     DCB system = EmptyDcb();
     if (::GetCommState(Native(h), &system) == FALSE) {
         return false;
@@ -193,7 +190,7 @@ bool Win32Backend::GetCommState(Handle h, Dcb& dcb) {
     return true;
 }
 
-bool Win32Backend::BuildCommDcb(const char* mode, Dcb& dcb) {
+bool Win32Serial::BuildCommDcb(const char* mode, Dcb& dcb) {
     if (mode == nullptr) {
         return false;
     }
@@ -206,7 +203,7 @@ bool Win32Backend::BuildCommDcb(const char* mode, Dcb& dcb) {
     return true;
 }
 
-bool Win32Backend::SetCommState(Handle h, const Dcb& dcb) {
+bool Win32Serial::SetCommState(Handle h, const Dcb& dcb) {
     DCB system = EmptyDcb();
     if (::GetCommState(Native(h), &system) == FALSE) {
         return false;
@@ -215,7 +212,7 @@ bool Win32Backend::SetCommState(Handle h, const Dcb& dcb) {
     return ::SetCommState(Native(h), &system) != FALSE;
 }
 
-bool Win32Backend::SetCommTimeouts(Handle h, const CommTimeouts& t) {
+bool Win32Serial::SetCommTimeouts(Handle h, const CommTimeouts& t) {
     COMMTIMEOUTS system;
     system.ReadIntervalTimeout = t.ReadIntervalTimeout;
     system.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
@@ -225,27 +222,27 @@ bool Win32Backend::SetCommTimeouts(Handle h, const CommTimeouts& t) {
     return ::SetCommTimeouts(Native(h), &system) != FALSE;
 }
 
-bool Win32Backend::EscapeCommFunction(Handle h, std::uint32_t function) {
+bool Win32Serial::EscapeCommFunction(Handle h, std::uint32_t function) {
     return ::EscapeCommFunction(Native(h), function) != FALSE;
 }
 
-bool Win32Backend::SetCommBreak(Handle h) {
+bool Win32Serial::SetCommBreak(Handle h) {
     return ::SetCommBreak(Native(h)) != FALSE;
 }
 
-bool Win32Backend::ClearCommBreak(Handle h) {
+bool Win32Serial::ClearCommBreak(Handle h) {
     return ::ClearCommBreak(Native(h)) != FALSE;
 }
 
-bool Win32Backend::PurgeComm(Handle h, std::uint32_t flags) {
+bool Win32Serial::PurgeComm(Handle h, std::uint32_t flags) {
     return ::PurgeComm(Native(h), flags) != FALSE;
 }
 
-bool Win32Backend::TransmitCommChar(Handle h, std::uint8_t byte) {
+bool Win32Serial::TransmitCommChar(Handle h, std::uint8_t byte) {
     return ::TransmitCommChar(Native(h), static_cast<char>(byte)) != FALSE;
 }
 
-bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
+bool Win32Serial::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
     if (Aborted(h)) {
         return false;
@@ -271,7 +268,7 @@ bool Win32Backend::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32
     return ok != FALSE;
 }
 
-bool Win32Backend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
+bool Win32Serial::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
     if (Aborted(h)) {
         return false;
@@ -287,49 +284,13 @@ bool Win32Backend::WriteFile(Handle h, const void* buffer, std::uint32_t n, std:
     return ok != FALSE;
 }
 
-bool Win32Backend::GetCommModemStatus(Handle h, std::uint32_t& status) {
+bool Win32Serial::GetCommModemStatus(Handle h, std::uint32_t& status) {
     DWORD word = 0;
     if (::GetCommModemStatus(Native(h), &word) == FALSE) {
         status = 0;
         return false;
     }
     status = word;
-    return true;
-}
-
-std::uint32_t Win32Backend::TimeGetTime() {
-    return ::timeGetTime();
-}
-
-void Win32Backend::BusyWait(std::uint32_t start, std::uint32_t ms) {
-    while (::timeGetTime() - start < ms) {
-    }
-}
-
-void Win32Backend::ShowInformation(const char* caption, const char* text) {
-    ::MessageBoxA(::GetActiveWindow(), text, caption, MB_OK | MB_ICONINFORMATION);
-}
-
-bool Win32Backend::GetKeyboardState(KeyTable& keys) {
-    return ::GetKeyboardState(keys) != FALSE;
-}
-
-bool Win32Backend::SetKeyboardState(const KeyTable& keys) {
-    // SetKeyboardState takes a non-const pointer but only reads the table.
-    return ::SetKeyboardState(const_cast<BYTE*>(keys)) != FALSE;
-}
-
-std::uint32_t Win32Backend::GetTickCount() {
-    return ::GetTickCount();
-}
-
-bool Win32Backend::DispatchNextMessage() {
-    MSG message;
-    if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) == FALSE) {
-        return false;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
     return true;
 }
 

@@ -1,11 +1,11 @@
-// The POSIX backend: serial devices through termios on a file descriptor, the COMMTIMEOUTS
-// models reproduced with poll on the monotonic clock, the modem lines through TIOCM ioctls.
+// The POSIX serial devices: termios on a file descriptor, the COMMTIMEOUTS models reproduced
+// with poll on the monotonic clock, the modem lines through TIOCM ioctls.
 // Every failed open and every port whose device goes away leaves its reason in ErrorText().
 //
 // Threads: the port table has its own lock, held only to find, add or remove a port, never
 // across a wait; each port is shared by the table and the calls that use it, so that its
-// descriptor is closed only once the last of them lets go. A handle is a number of the backend's
-// own, never the descriptor, and never handed out twice: a descriptor number that the system
+// descriptor is closed only once the last of them lets go. A handle is a number of its own,
+// never the descriptor, and never handed out twice: a descriptor number that the system
 // gives again after a close cannot reach the port of an earlier handle. Each port has a wake-up
 // (an eventfd) in every wait, which AbortTransfers signals.
 #pragma once
@@ -16,12 +16,11 @@
 #include <mutex>
 #include <string>
 
-#include "kordel/platform/Backend.h"
-#include "kordel/platform/posix/TerminalKeyboard.h"
+#include "kordel/platform/SerialDevices.h"
 
 namespace kordel::platform::posix {
 
-class PosixBackend : public Backend {
+class PosixSerial : public SerialDevices {
   public:
     Handle OpenDevice(const char* name) override;
     bool CloseHandle(Handle h) override;
@@ -35,18 +34,6 @@ class PosixBackend : public Backend {
     bool WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) override;
     bool GetCommModemStatus(Handle h, std::uint32_t& status) override;
     void AbortTransfers(Handle h) override;
-    std::uint32_t TimeGetTime() override;
-    void BusyWait(std::uint32_t start, std::uint32_t ms) override;
-
-    // Message box and keyboard (PosixFrame.cpp): the box is one line on standard error; the
-    // key-state table is the backend's own, fed by the terminal; there are no window messages
-    // apart from the terminal's key bytes.
-    void ShowInformation(const char* caption, const char* text) override;
-    bool GetKeyboardState(KeyTable& keys) override;
-    bool SetKeyboardState(const KeyTable& keys) override;
-    std::uint32_t GetTickCount() override;
-    bool DispatchNextMessage() override;
-    void WatchKeyboard() override;
 
     // Opens a device by path (what OpenDevice does after mapping COMn), for tests and tools.
     Handle OpenPath(const char* path);
@@ -82,8 +69,6 @@ class PosixBackend : public Backend {
     std::mutex tableMutex_;  // guards ports_ and lastHandle_
     std::map<Handle, PortRef> ports_;
     Handle lastHandle_ = 2;  // handles count up from 3
-    KeyTable keys_ = {};
-    TerminalKeyboard terminal_;
 };
 
 }  // namespace kordel::platform::posix

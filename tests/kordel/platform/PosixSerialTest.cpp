@@ -1,6 +1,7 @@
-// The POSIX backend on pseudo-terminals: the test holds the master side, the backend opens the
-// slave as a serial port.
-#include "kordel/platform/posix/PosixBackend.h"
+// The POSIX serial devices on pseudo-terminals: the test holds the master side, the library opens
+// the slave as a serial port; and the POSIX clock.
+#include "kordel/platform/posix/PosixClock.h"
+#include "kordel/platform/posix/PosixSerial.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@ using Pty = ::kordel::test::PseudoTerminal;
 
 constexpr CommTimeouts kTimeout50{50, 1, 50, 1, 50};
 
-TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
+TEST(PosixSerial, OpensAPseudoTerminalExclusively) {
     Pty pty;
     ASSERT_FALSE(std::string(pty.path()).empty());
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenPath(pty.path());
     ASSERT_GT(h, 2);
     EXPECT_EQ(backend.OpenPath(pty.path()), kInvalidHandle);  // same process, second open
@@ -45,8 +46,8 @@ TEST(PosixBackend, OpensAPseudoTerminalExclusively) {
     backend.CloseHandle(again);
 }
 
-TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
-    PosixBackend backend;
+TEST(PosixSerial, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
+    PosixSerial backend;
     EXPECT_EQ(backend.OpenPath("/dev/null"), kInvalidHandle);
     EXPECT_EQ(backend.OpenPath("/nonexistent/tty"), kInvalidHandle);
     EXPECT_FALSE(backend.CloseHandle(0));
@@ -59,9 +60,9 @@ TEST(PosixBackend, RefusesWhatIsNotAPortAndHandlesItDidNotGive) {
     EXPECT_EQ(count, 0u);
 }
 
-TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
+TEST(PosixSerial, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
     Pty pty;
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenPath(pty.path());
     ASSERT_NE(h, kInvalidHandle);
     Dcb dcb;
@@ -121,9 +122,9 @@ TEST(PosixBackend, ConfiguresMovesBytesAndReportsModemLinesAsFailing) {
 
 // A pseudo-terminal keeps 8 bits without parity whatever is asked; 7-bit framings at the
 // speed the line already has (where nothing else changes) are taken as they are at any other.
-TEST(PosixBackend, APseudoTerminalTakesSevenBitFramingsAtItsOwnSpeed) {
+TEST(PosixSerial, APseudoTerminalTakesSevenBitFramingsAtItsOwnSpeed) {
     Pty pty;
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenPath(pty.path());
     ASSERT_NE(h, kInvalidHandle);
     Dcb dcb;
@@ -143,9 +144,9 @@ TEST(PosixBackend, APseudoTerminalTakesSevenBitFramingsAtItsOwnSpeed) {
     backend.CloseHandle(h);
 }
 
-TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
+TEST(PosixSerial, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
     Pty pty;
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenPath(pty.path());
     ASSERT_NE(h, kInvalidHandle);
     ASSERT_TRUE(backend.SetCommTimeouts(h, kTimeout50));
@@ -162,9 +163,9 @@ TEST(PosixBackend, HungUpDeviceWaitsOutTheTimeoutInsteadOfReturningAtOnce) {
     backend.CloseHandle(h);
 }
 
-TEST(PosixBackend, AByteArrivingDuringTheWaitEndsTheWait) {
+TEST(PosixSerial, AByteArrivingDuringTheWaitEndsTheWait) {
     Pty pty;
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenPath(pty.path());
     ASSERT_NE(h, kInvalidHandle);
     ASSERT_TRUE(backend.SetCommTimeouts(h, {5000, 1, 5000, 1, 5000}));
@@ -185,10 +186,10 @@ TEST(PosixBackend, AByteArrivingDuringTheWaitEndsTheWait) {
     backend.CloseHandle(h);
 }
 
-TEST(PosixBackend, OpensComNamesThroughTheEnvironment) {
+TEST(PosixSerial, OpensComNamesThroughTheEnvironment) {
     Pty pty;
     setenv("KORDEL_COM7", pty.path(), 1);
-    PosixBackend backend;
+    PosixSerial backend;
     const Handle h = backend.OpenDevice("COM7");
     EXPECT_NE(h, kInvalidHandle);
     EXPECT_EQ(backend.OpenDevice("COM7"), kInvalidHandle);
@@ -197,13 +198,13 @@ TEST(PosixBackend, OpensComNamesThroughTheEnvironment) {
     EXPECT_EQ(backend.OpenDevice("COM10"), kInvalidHandle);
 }
 
-TEST(PosixBackend, CounterIsMonotonicMillisecondsAndBusyWaitHoldsItsLength) {
-    PosixBackend backend;
-    const std::uint32_t start = backend.TimeGetTime();
-    backend.BusyWait(start, 3);
-    EXPECT_GE(static_cast<std::uint32_t>(backend.TimeGetTime() - start), 3u);
-    const std::uint32_t now = backend.TimeGetTime();
-    backend.BusyWait(now, 0);  // one more reading, then back
+TEST(PosixClock, CounterIsMonotonicMillisecondsAndBusyWaitHoldsItsLength) {
+    PosixClock clock;
+    const std::uint32_t start = clock.TimeGetTime();
+    clock.BusyWait(start, 3);
+    EXPECT_GE(static_cast<std::uint32_t>(clock.TimeGetTime() - start), 3u);
+    const std::uint32_t now = clock.TimeGetTime();
+    clock.BusyWait(now, 0);  // one more reading, then back
 }
 
 }  // namespace
