@@ -22,7 +22,7 @@ constexpr const char* kManyHelp =
 constexpr const char* kMetersHelp =
     "read the meters of FILE: one a line, [NAME=]PORT[,meter=METER]\n"
     "[,a=A][,b=B], or an INI section [NAME] per meter with the keys port,\n"
-    "meter, a and b (its correction)";
+    "name, meter, a and b (its correction)";
 constexpr const char* kCookHelp =
     "correct every value by y = A*x + B, as the \"Cook\" check box does\n"
     "(A and B numbers; a value beyond the range of a number shows as Inf)";

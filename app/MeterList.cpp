@@ -79,6 +79,33 @@ std::string AllKeys(bool correction) {
     return correction ? "meter, a, b" : "meter";
 }
 
+// A key of a meter's INI section or key line: name, port, meter, a or b.
+std::string SetKey(MeterSpec& spec, const std::string& key, const std::string& value, bool hid,
+                   bool& hasPort) {
+    if (key == "name") {
+        if (auto why = CheckName(value); !why.empty())
+            return why;
+        spec.name = value;
+        return {};
+    }
+    if (key == "port") {
+        hasPort = true;
+        return ParsePort(value, hid, spec);
+    }
+    if (key == "meter")
+        return ParseMeter(value, spec);
+    if (key == "a" || key == "b") {
+        spec.cook = true;
+        return ParseNumber(key, value, key == "a" ? spec.cookA : spec.cookB);
+    }
+    return "unknown key '" + key + "' (name, port, meter, a, b)";
+}
+
+// A line of keys, "name=bench1,port=/dev/ttyUSB0,meter=fs9922": it starts with name= or port=.
+bool IsKeyLine(const std::string& line) {
+    return line.rfind("name=", 0) == 0 || line.rfind("port=", 0) == 0;
+}
+
 }  // namespace
 
 std::string MeterList::Check(const MeterSpec& spec) const {
@@ -144,6 +171,32 @@ std::string MeterList::Add(const std::string& value, const std::string& origin, 
         spec.name = spec.device.empty() ? spec.port : spec.device;
     if (auto why = Check(spec); !why.empty())
         return "'" + value + "': " + why;
+    meters_.push_back(std::move(spec));
+    return {};
+}
+
+std::string MeterList::AddKeys(const std::string& line, const std::string& origin) {
+    MeterSpec spec;
+    spec.origin = origin;
+    bool hasPort = false;
+    std::set<std::string> keys;
+    std::stringstream parts(line);
+    for (std::string part; std::getline(parts, part, ',');) {
+        const auto eq = part.find('=');
+        if (eq == std::string::npos)
+            return "KEY=VALUE expected, not '" + Trim(part) + "'";
+        const std::string key = Trim(part.substr(0, eq));
+        if (!keys.insert(key).second)
+            return key + " is given twice";
+        if (auto why = SetKey(spec, key, Trim(part.substr(eq + 1)), hid_, hasPort); !why.empty())
+            return why;
+    }
+    if (!hasPort)
+        return "a meter needs its port";
+    if (spec.name.empty())
+        spec.name = spec.device.empty() ? spec.port : spec.device;
+    if (auto why = Check(spec); !why.empty())
+        return why;
     meters_.push_back(std::move(spec));
     return {};
 }
@@ -234,6 +287,9 @@ std::string MeterList::AddFileText(const std::string& path, const std::string& t
         inSection = false;
         if (!sectionHasPort)
             return at(sectionLine) + ": [" + section.name + "] has no port";
+        // The section's name is the meter's unless a key name gave another.
+        if (auto why = CheckName(section.name); !why.empty())
+            return at(sectionLine) + ": " + why;
         if (auto why = Check(section); !why.empty())
             return at(sectionLine) + ": " + why;
         meters_.push_back(section);
@@ -252,12 +308,15 @@ std::string MeterList::AddFileText(const std::string& path, const std::string& t
             section = MeterSpec{};
             section.name = Trim(line.substr(1, line.size() - 2));
             section.origin = at(number);
-            if (auto why = CheckName(section.name); !why.empty())
-                return at(number) + ": " + why;
             inSection = true;
             sectionLine = number;
             sectionHasPort = false;
             sectionKeys.clear();
+            continue;
+        }
+        if (!inSection && IsKeyLine(line)) {
+            if (auto why = AddKeys(line, at(number)); !why.empty())
+                return at(number) + ": " + why;
             continue;
         }
         if (!inSection) {
@@ -272,18 +331,7 @@ std::string MeterList::AddFileText(const std::string& path, const std::string& t
         const std::string value = Trim(line.substr(eq + 1));
         if (!sectionKeys.insert(key).second)
             return at(number) + ": " + key + " is given twice in [" + section.name + "]";
-        std::string why;
-        if (key == "port") {
-            why = ParsePort(value, hid_, section);
-            sectionHasPort = true;
-        } else if (key == "meter") {
-            why = ParseMeter(value, section);
-        } else if (key == "a" || key == "b") {
-            section.cook = true;
-            why = ParseNumber(key, value, key == "a" ? section.cookA : section.cookB);
-        } else {
-            why = "unknown key '" + key + "' (port, meter, a, b)";
-        }
+        std::string why = SetKey(section, key, value, hid_, sectionHasPort);
         if (!why.empty())
             return at(number) + ": " + why;
     }

@@ -9,9 +9,10 @@
 //   # name=port[,meter=METER][,a=A][,b=B]
 //   bench1=/dev/ttyUSB0,meter=fs9922
 //   bench2=COM3,a=1000,b=-0.5
+//   name=bench4,port=COM4,meter=ut71x     (a line of keys: it starts with name= or port=)
 //
-// or an INI section per meter (the section's name is the meter's), with the keys port (which it
-// needs), meter, a and b:
+// or an INI section per meter (the section's name is the meter's, unless a key name gives
+// another), with the keys port (which it needs), name, meter, a and b:
 //
 //   [bench3]
 //   port = /dev/serial/by-id/usb-FTDI_FT232R_A1-if00-port0
@@ -57,6 +58,8 @@ class MeterList {
     // One meter from a --port value (or a line of a file, with `correction`); the empty text,
     // else what is wrong.
     std::string Add(const std::string& value, const std::string& origin, bool correction = false);
+    // One meter from a line of keys, name=NAME,port=PORT[,meter=METER][,a=A][,b=B].
+    std::string AddKeys(const std::string& line, const std::string& origin);
     // The meters of a --meters file; the empty text, else what is wrong ("FILE:LINE: ...").
     std::string AddFile(const std::string& path);
 

@@ -8,7 +8,9 @@
 namespace tessaro {
 namespace {
 
-// An open and the reason text it leaves belong together: no other meter's open comes between.
+// An open and the reason text it leaves belong together. The library keeps that text per
+// thread; one that keeps a single text for the process would let another meter's open come
+// between them, which this lock keeps out either way.
 std::mutex& OpenLock() {
     static std::mutex lock;
     return lock;

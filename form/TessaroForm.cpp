@@ -260,7 +260,9 @@ Decoded TessaroForm::SearchMeter() {
     status_.clear();
     if (found.decoded.HasFrame()) {
         searching_ = false;
-        Meter = found.meter;
+        // Kept as the chosen meter, unless another was chosen while the search ran.
+        if (Meter == kFindMeter)
+            Meter = found.meter;
         livePort.Opened(found.settings);
         view.ShowStatus("Meter found on " + port_ + ": " + found.meter + " (" +
                         std::string(reader.Meter()->Description()) + "), " +

@@ -151,17 +151,19 @@ void ClipboardTextView::LayOut(QTextLayout& layout, int line) const {
     layout.endLayout();
 }
 
-void ClipboardTextView::SetSelection(qsizetype anchor, qsizetype caret) {
+void ClipboardTextView::SetSelection(qsizetype anchor, qsizetype caret, bool scroll) {
     anchor = Keep(anchor);
     caret = Keep(caret);
     if (anchor == anchor_ && caret == caret_) {
-        EnsureVisible(caret_);
+        if (scroll)
+            EnsureVisible(caret_);
         return;
     }
     const bool hadSelection = anchor_ != caret_;
     anchor_ = anchor;
     caret_ = caret;
-    EnsureVisible(caret_);
+    if (scroll)
+        EnsureVisible(caret_);
     viewport()->update();
     if (QAccessible::isActive()) {
         if (hadSelection || anchor_ != caret_) {

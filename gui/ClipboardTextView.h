@@ -40,10 +40,12 @@ class ClipboardTextView : public QAbstractScrollArea {
     qsizetype SelectionEnd() const { return std::max(anchor_, caret_); }
     QString SelectedText() const;
     // Selects from anchor to caret (the caret ends at `caret`); positions are kept inside the
-    // text and out of the middle of a CR LF. The caret is scrolled into view.
-    void SetSelection(qsizetype anchor, qsizetype caret);
+    // text and out of the middle of a CR LF. The caret is scrolled into view unless `scroll`
+    // is false.
+    void SetSelection(qsizetype anchor, qsizetype caret, bool scroll = true);
     void SetCaretPosition(qsizetype position) { SetSelection(position, position); }
-    void SelectAll() { SetSelection(0, text_.size()); }
+    // Ctrl+A: the view stays where it is.
+    void SelectAll() { SetSelection(0, text_.size(), false); }
     // Puts the selected text on the clipboard; nothing when nothing is selected.
     void Copy() const;
 

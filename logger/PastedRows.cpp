@@ -61,38 +61,22 @@ bool PastedRows::Next(int& row, std::vector<RowCell>& cells) {
         for (auto& cursor : cursors_) {
             if (cursor.left == 0 || cursor.row != next)
                 continue;
-            const std::string& text = *cursor.paste->text;
-            const std::size_t n = text.size();
-            std::size_t i = cursor.at, start = i;
-            int column = cursor.paste->column;
-            for (;;) {
-                const char c = i < n ? text[i] : '\n';
-                if (c != '\t' && c != '\r' && c != '\n') {
-                    ++i;
-                    continue;
-                }
-                std::string_view value(text.data() + start, i - start);
-                auto it = std::find_if(cells.begin(), cells.end(),
-                                       [&](const RowCell& cell) { return cell.column == column; });
-                if (value.empty()) {
-                    if (it != cells.end())
-                        cells.erase(it);
-                } else if (it != cells.end()) {
-                    it->text = value;
-                } else {
-                    cells.push_back({column, value});
-                }
-                if (c == '\t') {
-                    ++column;
-                    start = ++i;
-                    continue;
-                }
-                if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-                    ++i;
-                ++i;
-                break;
-            }
-            cursor.at = i;
+            const int first = cursor.paste->column;
+            cursor.at = ForEachFieldOfLine(
+                *cursor.paste->text, cursor.at, [&](int field, std::string_view value) {
+                    const int column = first + field;
+                    auto it = std::find_if(cells.begin(), cells.end(), [&](const RowCell& cell) {
+                        return cell.column == column;
+                    });
+                    if (value.empty()) {
+                        if (it != cells.end())
+                            cells.erase(it);
+                    } else if (it != cells.end()) {
+                        it->text = value;
+                    } else {
+                        cells.push_back({column, value});
+                    }
+                });
             ++cursor.row;
             --cursor.left;
             ++linesDone_;

@@ -3,6 +3,8 @@
 // later one wins, and an empty field clears the cell.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -35,33 +37,39 @@ class PastedRows {
     long long linesDone_ = 0;
 };
 
+// Calls `field(column, text)` for every TAB-separated field of the line that starts at `at`
+// (a line ends in LF, CR LF, CR or the end of the text) and returns where the next line starts.
+template <typename Field>
+std::size_t ForEachFieldOfLine(std::string_view text, std::size_t at, Field&& field) {
+    const std::size_t n = text.size();
+    std::size_t i = at, start = at;
+    int column = 0;
+    for (;;) {
+        const char c = i < n ? text[i] : '\n';
+        if (c != '\t' && c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        field(column, text.substr(std::min(start, n), i - start));
+        if (c == '\t') {
+            ++column;
+            start = ++i;
+            continue;
+        }
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        return i + 1;
+    }
+}
+
 // Calls `field(line, column, text)` for every field of every line of the text, in order
 // (line 0 first); `text` may be empty.
 template <typename Field>
 void ForEachField(std::string_view text, Field&& field) {
     int line = 0;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        std::size_t start = i;
-        int column = 0;
-        for (;;) {
-            char c = i < n ? text[i] : '\n';
-            if (c == '\t' || c == '\r' || c == '\n') {
-                field(line, column, text.substr(start, i - start));
-                if (c == '\t') {
-                    ++column;
-                    start = ++i;
-                    continue;
-                }
-                if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-                    ++i;
-                ++i;
-                break;
-            }
-            ++i;
-        }
-        ++line;
+    for (std::size_t i = 0; i < text.size(); ++line) {
+        i = ForEachFieldOfLine(
+            text, i, [&](int column, std::string_view value) { field(line, column, value); });
     }
 }
 

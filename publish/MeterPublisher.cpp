@@ -269,7 +269,10 @@ std::string MeterPublisher::FailureText(int rc) {
         return "the host name " + settings_.url.host + " is not known";
     if (rc == MOSQ_ERR_TIMEOUT)
         return "no answer within " + std::to_string(kConnectTimeout.count()) + " s";
-    return mosquitto_strerror(rc);
+    std::string text = mosquitto_strerror(rc);  // "The connection was lost."
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
 }
 
 void MeterPublisher::WaitLocked(std::unique_lock<std::mutex>& lock,

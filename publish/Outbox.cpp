@@ -230,8 +230,11 @@ bool Outbox::WriteAll(const std::string& text) {
         if (n < 0 && errno == EINTR)
             continue;
         const int error = n < 0 ? errno : ENOSPC;
-        if (done > 0 && start >= 0)
-            (void)::ftruncate(fd_, start);
+        if (done > 0 && (start < 0 || ::ftruncate(fd_, start) != 0)) {
+            // The line's start stays: ended here, it is one damaged line that the next open
+            // skips, and the lines after it stay whole.
+            [[maybe_unused]] const ssize_t ended = ::write(fd_, "\r\n", 2);
+        }
         writeProblem_ = "the outbox " + folder_.string() + " cannot be written: " + Errno(error);
         return false;
     }

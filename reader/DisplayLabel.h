@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/protocols/Reading.h"
 
 namespace tessaro {

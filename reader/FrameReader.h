@@ -21,7 +21,7 @@
 
 #include "reader/ByteMonitor.h"
 #include "reader/DisplayLabel.h"
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/Interfaces.h"
 #include "reader/protocols/Protocol.h"
 

@@ -6,8 +6,8 @@
 # echoes what it gets (tests/kordel/windows/pty_peer.py). Then a C program is built against
 # the installed kordel.h and import library, as a Windows developer builds one, and run.
 # Last, tessaro-cli.exe of each build reads the Linux tessaro-sim (built with the default
-# preset) on a pseudo-terminal mapped as COM1: three frames, a clean stop on Ctrl-C, and the
-# port list.
+# preset) on pseudo-terminals mapped as COM1 and COM2: three frames, a clean stop on Ctrl-C,
+# two meters at once, and the port list.
 #
 #   scripts/test-windows.sh            both targets
 #   scripts/test-windows.sh x86        one of them (x86 or x64)
@@ -162,18 +162,20 @@ done
 # mapped as COM1 in place of the peer's meter.
 cmake --preset default >/dev/null
 cmake --build --preset default -j "${JOBS:-6}" --target tessaro-sim
-build/default/bin/tessaro-sim --display -1.234 --symbols "m V DC" >"$work/sim.out" 2>&1 &
+# Two meters, COM1 and COM2 (in place of the echo), for reading several meters at once.
+build/default/bin/tessaro-sim --count 2 --display -1.234 --symbols "m V DC" >"$work/sim.out" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
-  [ -s "$work/sim.out" ] && break
+  [ "$(wc -l <"$work/sim.out")" -ge 2 ] && break
   sleep 0.1
 done
 sim_tty="$(head -n1 "$work/sim.out")"
-case "$sim_tty" in
-  /dev/*) ;;
+sim_tty2="$(sed -n 2p "$work/sim.out")"
+case "$sim_tty $sim_tty2" in
+  /dev/*" "/dev/*) ;;
   *) cat "$work/sim.out" >&2; say "tessaro-sim did not start" >&2; exit 1 ;;
 esac
-echo "COM1 $sim_tty" >"$work/sim-port"
+printf 'COM1 %s\nCOM2 %s\n' "$sim_tty" "$sim_tty2" >"$work/sim-port"
 map_ports "$work/sim-port"
 
 expected_line="-.001234 V DC"
@@ -215,12 +217,22 @@ for arch in "${arches[@]}"; do
     exit 1
   fi
 
+  # Two meters at once, each on a thread of its own over its own slot: every line under
+  # its meter's name, three of each.
+  if ! timeout 60 wine "$cli" read --port a=COM1 --port b=COM2 --count 3 </dev/null >"$out" 2>"$err" ||
+    [ "$(lines_of "$out" | sort)" != "$(printf '%s\n' "a: $expected_line" "a: $expected_line" \
+      "a: $expected_line" "b: $expected_line" "b: $expected_line" "b: $expected_line")" ]; then
+    cat "$out" "$err" >&2
+    say "tessaro-cli.exe read of two meters at once failed ($arch)" >&2
+    exit 1
+  fi
+
   # The port list names COM1.
   if ! timeout 60 wine "$cli" ports </dev/null >"$out" 2>"$err" || ! grep -q '^COM1 ' "$out"; then
     cat "$out" "$err" >&2
     say "tessaro-cli.exe ports did not list COM1 ($arch)" >&2
     exit 1
   fi
-  say "tessaro-cli.exe ($arch): three frames of tessaro-sim on COM1, a clean stop on Ctrl-C, the port list"
+  say "tessaro-cli.exe ($arch): three frames of tessaro-sim on COM1, a clean stop on Ctrl-C, two meters at once, the port list"
 done
 say "passed"

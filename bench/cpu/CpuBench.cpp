@@ -2,7 +2,7 @@
 // and libkordel, with CONNECT clicked and DISCONNECT after the measured span.
 //
 //   tessaro_cpu_bench [--sending | --silent | --unplugged] [--moving] [--seconds N] [--period MS]
-//                     [--series DT] [--graph POINTS] [--follow S] [--paints]
+//                     [--series DT] [--graph POINTS] [--follow S] [--paints] [--every S]
 //
 // The port is COM1 as KORDEL_COM1 maps it (a path that does not exist: the port does not open).
 // --silent makes a pseudo-terminal of its own that nobody writes to (a meter switched off);
@@ -18,9 +18,10 @@
 // long; --follow S has the graph follow the last S seconds.
 //
 // Prints the process's processor time as a share of one core over the span (from 3 s after the
-// start), and the longest delay with which a timer event was handled (how late a click would be
-// answered); with --paints, the paint events of each widget during the span (counting them
-// costs time too).
+// start; with --every S also that of each span of S seconds, as it goes: a load that grows
+// with a long series shows there), and the longest delay with which a timer event was handled
+// (how late a click would be answered); with --paints, the paint events of each widget during
+// the span (counting them costs time too).
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -84,6 +85,7 @@ class PaintCounter : public QObject {
 
 int main(int argc, char** argv) {
     int seconds = 10;
+    int everySeconds = 0;  // --every S: the load of each span of S seconds too
     int periodMs = 350;
     std::string seriesDt;
     long long graphPoints = -1;
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
             countPaints = true;
         } else if (a == "--seconds" && more) {
             seconds = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--every" && more) {
+            everySeconds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--period" && more) {
             periodMs = std::max(70, std::atoi(argv[++i]));
         } else if (a == "--series" && more) {
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: %s [--sending | --silent | --unplugged] [--moving] [--seconds N] "
                          "[--period MS] "
-                         "[--series DT] [--graph POINTS] [--follow S] [--paints]\n",
+                         "[--series DT] [--graph POINTS] [--follow S] [--paints] [--every S]\n",
                          argv[0]);
             return 2;
         }
@@ -237,7 +241,32 @@ int main(int argc, char** argv) {
         reads0 = kordel.reads;
         wall0 = Clock::now();
     });
+    // The load of each span of --every seconds, as the measured span goes on: a load that
+    // grows with a long series shows here.
+    QTimer spans;
+    double spanCpu = 0;
+    Clock::time_point spanWall;
+    int span = 0;
+    QObject::connect(&spans, &QTimer::timeout, [&] {
+        const double cpu = CpuSeconds();
+        const auto now = Clock::now();
+        const double wall = std::chrono::duration<double>(now - spanWall).count();
+        std::printf("  span %d: cpu %.2f%% of a core; %s\n", ++span,
+                    wall > 0 ? (cpu - spanCpu) / wall * 100 : 0.0,
+                    app.window.lbli->text().toStdString().c_str());
+        std::fflush(stdout);
+        spanCpu = cpu;
+        spanWall = now;
+    });
+    if (everySeconds > 0) {
+        QTimer::singleShot(kSettleMs, [&] {
+            spanCpu = CpuSeconds();
+            spanWall = Clock::now();
+            spans.start(everySeconds * 1000);
+        });
+    }
     QTimer::singleShot(kSettleMs + seconds * 1000, [&] {
+        spans.stop();
         cpu1 = CpuSeconds();
         reads1 = kordel.reads;
         wall1 = Clock::now();

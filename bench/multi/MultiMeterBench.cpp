@@ -4,7 +4,7 @@
 // (10 frames/s), the meters' frames spread over the period as unsynchronised meters' are; the
 // first 13 bytes go out, then after a pause the 14th, and the clock runs from writing that byte
 // to reading the meter's line from the program's output. The figure is the median over all
-// frames of all meters, with 8 meters and with 1.
+// frames of all meters, with 8 meters and with 1, run in turns.
 //
 // Load: tessaro-sim --count 8 sends at 10 frames/s (one meter for the comparison), then sends
 // nothing (--silent), then is unplugged; the processor time of the tessaro-cli process over the
@@ -72,8 +72,9 @@ double CpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The median latency in microseconds of `meters` meters at 10 frames/s for `seconds`.
-double MedianLatency(int meters, int seconds) {
+// The latencies in microseconds of `meters` meters at 10 frames/s for `seconds`, added to
+// `micros`; false when no line came back.
+bool Latencies(int meters, int seconds, std::vector<double>& micros) {
     std::vector<int> masters;
     std::vector<std::string> args = {TESSARO_CLI, "read", "--tsv"};
     for (int k = 0; k < meters; ++k) {
@@ -81,7 +82,7 @@ double MedianLatency(int meters, int seconds) {
         termios raw{};
         cfmakeraw(&raw);
         if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
-            return -1;
+            return false;
         args.push_back("--port");
         args.push_back((meters > 1 ? "m" + std::to_string(k) + "=" : std::string()) +
                        ttyname(slave));
@@ -90,7 +91,7 @@ double MedianLatency(int meters, int seconds) {
     }
     int out[2];
     if (pipe(out) != 0)
-        return -1;
+        return false;
     const pid_t pid = Spawn(args, out[1]);
     close(out[1]);
     // Wait until the program has every port open.
@@ -107,7 +108,7 @@ double MedianLatency(int meters, int seconds) {
     const auto period = std::chrono::milliseconds(100);
     const auto spread = period / std::max(meters, 1);
     std::vector<std::deque<Clock::time_point>> sent(static_cast<std::size_t>(meters));
-    std::vector<double> micros;
+    const std::size_t before = micros.size();
     std::string pending;
     const auto start = Clock::now() + std::chrono::milliseconds(50);
     // The events: meter k's 13 bytes at its slot, its 14th byte 5 ms later.
@@ -169,10 +170,12 @@ double MedianLatency(int meters, int seconds) {
     for (int master : masters)
         close(master);
     close(out[0]);
-    if (micros.empty())
-        return -1;
-    std::sort(micros.begin(), micros.end());
-    return micros[micros.size() / 2];
+    return micros.size() > before;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The share of one core that tessaro-cli read takes over `seconds` with `meters` meters of
@@ -216,13 +219,30 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 10;
     std::signal(SIGPIPE, SIG_IGN);
 
-    const double one = MedianLatency(1, seconds);
-    const double eight = MedianLatency(8, seconds);
-    if (one <= 0 || eight <= 0) {
-        std::fprintf(stderr, "no line came back\n");
-        return 1;
+    // One meter and eight in turns, a few rounds each, so that the machine's other load, which
+    // changes over a minute, weighs on both alike; one meter three times as long, for a median
+    // over a number of frames near that of eight.
+    constexpr int kRounds = 4;
+    const int roundSeconds = std::max(1, seconds / 2);
+    std::vector<double> oneMicros, eightMicros;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!Latencies(1, 3 * roundSeconds, oneMicros) ||
+            !Latencies(8, roundSeconds, eightMicros)) {
+            std::fprintf(stderr, "no line came back\n");
+            return 1;
+        }
     }
+    const double one = Median(oneMicros);
+    const double eight = Median(eightMicros);
     const double ratio = eight / one;
+    for (auto* v : {&oneMicros, &eightMicros}) {
+        std::sort(v->begin(), v->end());
+        std::printf(
+            "%s: %zu frames, latency 10%% %.0f us, 25%% %.0f, 50%% %.0f, 75%% %.0f, 90%% %.0f\n",
+            v == &oneMicros ? "1 meter " : "8 meters", v->size(), (*v)[v->size() / 10],
+            (*v)[v->size() / 4], (*v)[v->size() / 2], (*v)[v->size() * 3 / 4],
+            (*v)[v->size() * 9 / 10]);
+    }
     std::printf(
         "latency median: 1 meter %.0f us, 8 meters %.0f us; 8 / 1 = %.3f (goal <= 1.1: %s)\n", one,
         eight, ratio, ratio <= 1.1 ? "met" : "missed");

@@ -48,10 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((monitor.empty() && kordel.reads > 0) || monitor.size() > 4)
             fuzz::Reject("byte monitor", monitor);
     }
-    // ReadFrame on its own: the words or hex digits only.
+    // ReadFrame on its own: the words or hex digits only, and a frame only where each of its 14
+    // bytes carries its position.
     pump.ending = false;
     reader.StopRequested = 0;
-    std::string frame = reader.ReadFrame();
+    const FrameRead read = reader.ReadFrame();
+    const std::string frame = read.Text();
+    if (read.outcome == FrameOutcome::Frame) {
+        if (read.frame.size() != 14)
+            fuzz::Reject("frame length", frame);
+        for (std::size_t i = 0; i < read.frame.size(); ++i)
+            if ((read.frame[i] >> 4) != static_cast<int>(i) + 1)
+                fuzz::Reject("frame positions", frame);
+    }
     if (frame != "ERROR" && frame != "STOP") {
         for (char c : frame)
             if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))

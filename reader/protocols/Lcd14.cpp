@@ -44,7 +44,7 @@ Lcd14::Lcd14()
 Lcd14::Symbols Lcd14::LitSymbols(const frames::Cells& cells) {
     Symbols lit;
     for (const frames::Symbol& symbol : frames::kSymbols) {
-        if (!frames::IsLit(cells, symbol.name))
+        if ((cells[static_cast<std::size_t>(symbol.byte)] >> symbol.bit & 1) == 0)
             continue;
         for (const auto& p : lcd14::kPrefixSymbols)
             if (p.name == symbol.name)

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/protocols/Protocol.h"
 
 namespace tessaro::protocols {

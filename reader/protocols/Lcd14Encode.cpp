@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/protocols/Lcd14.h"
 #include "reader/protocols/Lcd14Symbols.h"
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <utility>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/protocols/Framing.h"
 #include "reader/protocols/Reading.h"
 #include "reader/protocols/SerialSettings.h"

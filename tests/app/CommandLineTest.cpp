@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "app/CliOptions.h"
+#include "tests/support/Capture.h"
 
 namespace tessaro::cli {
 namespace {
 
-std::string ReadAll(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text.push_back(static_cast<char>(c));
-    return text;
-}
+using testing::ReadAll;
 
 // argv for a program named "prog" with these arguments, and the streams it answers on.
 struct Call {

@@ -18,6 +18,7 @@
 
 #include "app/ReadMeter.h"
 #include "reader/protocols/Registry.h"
+#include "tests/support/Capture.h"
 #include "tests/support/FakeHidCables.h"
 #include "tests/support/FakeWorld.h"
 
@@ -31,13 +32,7 @@ using testing::kPull;
 const HidCableEntry kCable{"/dev/hidraw3", "WCH USB HID (1a86:e008)", "WCH CH9325"};
 const HidCableEntry kOtherCable{"/dev/hidraw5", "Hoitek (04fa:2490)", "Hoitek HE2325U"};
 
-std::string ReadAll(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text.push_back(static_cast<char>(c));
-    return text;
-}
+using testing::ReadAll;
 
 // An environment variable set for one scope, and put back after.
 class ScopedEnv {

@@ -16,6 +16,7 @@
 
 #include "reader/NumberText.h"
 #include "tests/support/FrameFixture.h"
+#include "tests/support/RawPty.h"
 
 namespace tessaro {
 namespace {
@@ -46,16 +47,11 @@ struct Output {
 CliRun RunLog(const std::vector<std::string>& args, void (*onLine)(pid_t, std::size_t) = nullptr,
               Output output = {}) {
     CliRun run;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);  // kept open: no hang-up
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
+    const testing::RawPty pty = testing::OpenRawPty(true);  // the slave kept open: no hang-up
+    EXPECT_GE(pty.master, 0);
+    const int master = pty.master;
+    const int slave = pty.slave;
+    const std::string slaveName = pty.path;
 
     int outPipe[2], errPipe[2];
     EXPECT_EQ(pipe(outPipe), 0);

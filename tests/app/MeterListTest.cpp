@@ -91,6 +91,7 @@ TEST(MeterList, ReadsAFileOfLinesAndSections) {
         "# the lab's benches\n"
         "bench1=/dev/ttyUSB0,meter=fs9922,a=1000\n"
         "\n"
+        "name=keys,port=COM6,meter=ut71x,b=3\n"
         "; INI sections\n"
         "[bench2]\n"
         "port = COM4\n"
@@ -98,13 +99,16 @@ TEST(MeterList, ReadsAFileOfLinesAndSections) {
         "a = 2\n"
         "b = -0.5\n"
         "[bench3]\n"
-        "port=HID1\n");
+        "port=HID1\n"
+        "[label only]\n"
+        "name = bench4\n"
+        "port = COM5\n");
     MeterList list(true);
     ASSERT_EQ(list.AddFile(file.path), "");
     list.Complete("lcd14", false, "1", "0");
     EXPECT_EQ(Names(list),
-              "bench1=COM1@/dev/ttyUSB0,fs9922,1000,0 bench2=COM4,es519xx-19200,2,-0.5 "
-              "bench3=HID1,lcd14");
+              "bench1=COM1@/dev/ttyUSB0,fs9922,1000,0 keys=COM6,ut71x,1,3 "
+              "bench2=COM4,es519xx-19200,2,-0.5 bench3=HID1,lcd14 bench4=COM5,lcd14");
 }
 
 TEST(MeterList, FileMistakesNameTheFileAndLine) {
@@ -113,7 +117,8 @@ TEST(MeterList, FileMistakesNameTheFileAndLine) {
         std::string error;  // after "FILE:"
     };
     const Row rows[] = {
-        {"a=COM1\n[b]\nport=COM2\nspeed=9600\n", "4: unknown key 'speed' (port, meter, a, b)"},
+        {"a=COM1\n[b]\nport=COM2\nspeed=9600\n",
+         "4: unknown key 'speed' (name, port, meter, a, b)"},
         {"a=COM1,colour=red\n", "1: 'a=COM1,colour=red': unknown key 'colour' (meter, a, b)"},
         {"a=COM1\n\n[a]\nport=COM2\n", "3: the name 'a' is taken"},
         {"[a]\nport=COM1\n[a]\nport=COM2\n", "3: the name 'a' is taken"},
@@ -121,6 +126,8 @@ TEST(MeterList, FileMistakesNameTheFileAndLine) {
         {"[a]\nport=COM1\nport=COM2\n", "3: port is given twice in [a]"},
         {"[a]\nport COM1\n", "2: KEY = VALUE expected"},
         {"[a\n", "1: a section header [NAME] expected"},
+        {"name=a,meter=fs9922\n", "1: a meter needs its port"},
+        {"port=COM1,colour=red\n", "1: unknown key 'colour'"},
         {"a=COM1,a=x\n", "1: a takes a number, not 'x'"},
         {"COM1\nCOM2\nCOM3\nCOM4\nCOM5\nCOM6\nCOM7\nCOM8\n[nine]\nport=COM9\n",
          "9: at most 8 meters are read at once"},

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RawPty.h"
 
 extern char** environ;
 
@@ -372,13 +373,11 @@ struct Replay {
     std::atomic<bool> stop{false};
 
     explicit Replay(const std::string& file) {
-        int slave = -1;
-        termios raw{};
-        cfmakeraw(&raw);
-        if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        const auto pty = tessaro::testing::OpenRawPty();
+        if (pty.master < 0)
             return;
-        path = ttyname(slave);
-        close(slave);
+        master = pty.master;
+        path = pty.path;
         std::vector<std::pair<double, int>> bytes;
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Capture.h"
 #include "tests/support/FakeWorld.h"
 #include "tests/support/FrameFixture.h"
 #include "tests/support/LabelColumns.h"
@@ -22,13 +23,7 @@
 namespace tessaro {
 namespace {
 
-std::string ReadAll(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        text.push_back(static_cast<char>(c));
-    return text;
-}
+using testing::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

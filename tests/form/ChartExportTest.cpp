@@ -14,6 +14,7 @@
 #include "logger/WorkbookViewer.h"
 #include "reader/NumberText.h"
 #include "tests/form/LoggerWorld.h"
+#include "tests/support/Capture.h"
 #include "tests/support/FakeWorld.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 std::string Member(const fs::path& file, const std::string& member) {
     return Shell("unzip -p '" + file.string() + "' '" + member + "' 2>/dev/null");

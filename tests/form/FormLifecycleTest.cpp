@@ -75,13 +75,7 @@ TEST_F(FormLifecycle, NextStartRestoresTheControlsAndLoadsTheCoefficients) {
         IniWizard ini(Program(), {});
         w.form.settings = &ini;
         w.form.Form_Load();
-        w.view.SetValue("optComport(1)", 1);
-        w.view.SetText("txtInterval", "0.5");
-        w.view.SetText("txttmax", "60");
-        w.view.SetValue("chkCook", 1);
-        w.view.SetText("txtCookA", "2");
-        w.view.SetText("txtCookB", "-1");
-        w.view.SetText("txtLink", "E8");
+        w.view.ChangeKeptControls("E8");
         w.form.mnuExit_Click();
     }
     FakeWorld w;

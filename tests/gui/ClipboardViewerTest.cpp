@@ -167,6 +167,9 @@ class frmClipboardTest : public QObject {
         QCOMPARE(view->SelectedText().count("\r\n"), page);
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(view->FirstVisibleLine(), 0);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);  // selects all, the view stays
+        QCOMPARE(view->SelectedText().size(), view->Text().size());
+        QCOMPARE(view->FirstVisibleLine(), 0);
     }
 
     // Screen readers and other at-spi clients read the text, the caret and the selection

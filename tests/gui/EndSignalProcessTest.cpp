@@ -106,7 +106,7 @@ class EndSignalProcessTest : public QObject {
         ::kill(static_cast<pid_t>(window.processId()), signal);
         QVERIFY(window.waitForFinished(10000));
         QCOMPARE(window.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(window.exitCode(), 0);
+        QVERIFY2(window.exitCode() == 0, window.readAllStandardError().constData());
         int after = lastSample;
         WaitForLine(window, "box", 0, after);  // what it printed before it ended
         QVERIFY2(!window.readAllStandardOutput().contains("box Copy data"), "nothing is asked");
@@ -160,9 +160,9 @@ class EndSignalProcessTest : public QObject {
 
         ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
         QVERIFY2(window.waitForFinished(10000), "the window did not end");
-        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(window.exitCode(), 0);
         const QString errors = QString::fromUtf8(window.readAllStandardError());
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(window.exitCode() == 0, qPrintable(errors));
         QVERIFY2(errors.contains("tessaro: Could not read INI file " + ini), qPrintable(errors));
         QString file;
         QVERIFY(

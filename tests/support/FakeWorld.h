@@ -253,6 +253,17 @@ class FakeView : public FormView, public ByteMonitor {
     }
     void ShowClipboardViewer(std::string_view text) override { viewerTexts.emplace_back(text); }
     void ShowByte(int value) override { texts["txtLink"] = ByteMonitorText(value); }
+    // Changes every control whose state the settings keep away from its design value: COM2,
+    // dt 0.5, tmax 60, the correction on with a = 2 and b = -1, and the byte monitor's text.
+    void ChangeKeptControls(std::string_view byteMonitor) {
+        SetValue("optComport(1)", 1);
+        SetText("txtInterval", "0.5");
+        SetText("txttmax", "60");
+        SetValue("chkCook", 1);
+        SetText("txtCookA", "2");
+        SetText("txtCookB", "-1");
+        SetText("txtLink", byteMonitor);
+    }
     void EndProgram() override {
         ended = true;
         if (pump != nullptr)

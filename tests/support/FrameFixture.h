@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 
 namespace tessaro::frames {
 

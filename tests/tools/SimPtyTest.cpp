@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 
 extern char** environ;
 

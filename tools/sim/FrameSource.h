@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 #include "reader/protocols/Protocol.h"
 #include "reader/protocols/Registry.h"
 

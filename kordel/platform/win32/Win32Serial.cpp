@@ -1,10 +1,15 @@
 #include "kordel/platform/win32/Win32Serial.h"
 
+// clang-format off
 #include <windows.h>
+#include <mmsystem.h>
+// clang-format on
 
+#include <algorithm>
 #include <new>
 #include <string>
 
+#include "kordel/platform/CommTimeoutRules.h"
 #include "kordel/platform/ErrorText.h"
 
 namespace kordel::platform {
@@ -99,6 +104,29 @@ std::string OpenErrorText(const char* name, DWORD error) {
     return port + ": cannot open: " + reason + " (error " + std::to_string(error) + ")";
 }
 
+// The longest a step of a read waits for its first byte, and so the longest a read of a port
+// that another thread closes goes on.
+constexpr std::uint32_t kReadStepMs = 50;
+
+COMMTIMEOUTS ToSystem(const CommTimeouts& t) {
+    COMMTIMEOUTS system;
+    system.ReadIntervalTimeout = t.ReadIntervalTimeout;
+    system.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
+    system.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
+    system.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
+    system.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
+    return system;
+}
+
+CommTimeouts FromSystem(const COMMTIMEOUTS& system) {
+    return {system.ReadIntervalTimeout, system.ReadTotalTimeoutMultiplier,
+            system.ReadTotalTimeoutConstant, system.WriteTotalTimeoutMultiplier,
+            system.WriteTotalTimeoutConstant};
+}
+
+const char kGoneText[] =
+    "device gone: it was removed; close the port and open it again once the device is back";
+
 DCB EmptyDcb() {
     DCB dcb;
     ZeroMemory(&dcb, sizeof dcb);
@@ -136,25 +164,35 @@ Handle Win32Serial::OpenDevice(const char* name) {
     }
     // The bytes that came in before this open are not for this reader.
     ::PurgeComm(h, PURGE_RXCLEAR);
+    Hold entry;
+    entry.event = event;
+    entry.wake = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    COMMTIMEOUTS now;
+    if (::GetCommTimeouts(h, &now) != FALSE) {
+        entry.timeouts = FromSystem(now);
+        entry.installed = entry.timeouts;
+    }
     const auto handle = reinterpret_cast<Handle>(h);
     const std::lock_guard<std::mutex> lock(mutex_);
-    holds_[handle] = Hold{event, false};
+    holds_[handle] = entry;
     return handle;
 }
 
 bool Win32Serial::CloseHandle(Handle h) {
-    void* event = nullptr;
+    Hold entry;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         const auto hold = holds_.find(h);
         if (hold == holds_.end()) {
             return false;  // not a handle opened here
         }
-        event = hold->second.event;
+        entry = hold->second;
         holds_.erase(hold);
     }
-    if (event != nullptr) {
-        ::CloseHandle(static_cast<HANDLE>(event));
+    for (void* object : {entry.event, entry.wake}) {
+        if (object != nullptr) {
+            ::CloseHandle(static_cast<HANDLE>(object));
+        }
     }
     return ::CloseHandle(Native(h)) != FALSE;
 }
@@ -167,8 +205,40 @@ void Win32Serial::AbortTransfers(Handle h) {
             return;
         }
         hold->second.aborted = true;
+        if (hold->second.wake != nullptr) {
+            ::SetEvent(static_cast<HANDLE>(hold->second.wake));
+        }
     }
+    // Ends the step a read waits in at once, where the system cancels a synchronous transfer.
     ::CancelIoEx(Native(h), nullptr);
+}
+
+bool Win32Serial::InstallReadStep(Handle h, std::uint32_t interval, std::uint32_t multiplier,
+                                  std::uint32_t constant) {
+    CommTimeouts wanted;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hold = holds_.find(h);
+        if (hold == holds_.end()) {
+            return false;
+        }
+        wanted = hold->second.timeouts;
+        wanted.ReadIntervalTimeout = interval;
+        wanted.ReadTotalTimeoutMultiplier = multiplier;
+        wanted.ReadTotalTimeoutConstant = constant;
+        if (hold->second.installed == wanted) {
+            return true;
+        }
+    }
+    COMMTIMEOUTS system = ToSystem(wanted);
+    if (::SetCommTimeouts(Native(h), &system) == FALSE) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto hold = holds_.find(h); hold != holds_.end()) {
+        hold->second.installed = wanted;
+    }
+    return true;
 }
 
 bool Win32Serial::Aborted(Handle h) {
@@ -213,13 +283,18 @@ bool Win32Serial::SetCommState(Handle h, const Dcb& dcb) {
 }
 
 bool Win32Serial::SetCommTimeouts(Handle h, const CommTimeouts& t) {
-    COMMTIMEOUTS system;
-    system.ReadIntervalTimeout = t.ReadIntervalTimeout;
-    system.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
-    system.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
-    system.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
-    system.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
-    return ::SetCommTimeouts(Native(h), &system) != FALSE;
+    // The values as given, so that the system says whether it takes them; the reads then give
+    // the driver their steps.
+    COMMTIMEOUTS system = ToSystem(t);
+    if (::SetCommTimeouts(Native(h), &system) == FALSE) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto hold = holds_.find(h); hold != holds_.end()) {
+        hold->second.timeouts = t;
+        hold->second.installed = t;
+    }
+    return true;
 }
 
 bool Win32Serial::EscapeCommFunction(Handle h, std::uint32_t function) {
@@ -244,28 +319,67 @@ bool Win32Serial::TransmitCommChar(Handle h, std::uint8_t byte) {
 
 bool Win32Serial::ReadFile(Handle h, void* buffer, std::uint32_t n, std::uint32_t& count) {
     count = 0;
-    if (Aborted(h)) {
+    CommTimeouts timeouts;
+    HANDLE wake = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto hold = holds_.find(h);
+        if (hold == holds_.end() || hold->second.aborted) {
+            return false;
+        }
+        timeouts = hold->second.timeouts;
+        wake = static_cast<HANDLE>(hold->second.wake);
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    ReadProgress progress{n, 0, ::timeGetTime(), 0};
+    bool tried = false;
+    while (progress.received < n) {
+        if (Aborted(h)) {
+            count = progress.received;
+            return false;  // as a cancelled transfer: what came so far
+        }
+        const ReadWait wait = NextReadWait(timeouts, progress, ::timeGetTime());
+        if (wait.kind == ReadWait::Kind::Done && tried) {
+            break;
+        }
+        // One step: what is there now, when the read may not wait; else the bytes there or the
+        // first that comes within a step.
+        const bool stepped = wait.kind == ReadWait::Kind::Done
+                                 ? InstallReadStep(h, kMaxDword, 0, 0)
+                                 : InstallReadStep(h, kMaxDword, kMaxDword,
+                                                   wait.kind == ReadWait::Kind::Forever
+                                                       ? kReadStepMs
+                                                       : std::min(wait.ms, kReadStepMs));
+        tried = true;
+        DWORD moved = 0;
+        const BOOL ok = stepped && ::ReadFile(Native(h), out + progress.received,
+                                              n - progress.received, &moved, nullptr) != FALSE;
+        if (ok) {
+            if (moved > 0) {
+                progress.received += moved;
+                progress.lastByteAt = ::timeGetTime();
+            }
+            continue;
+        }
+        count = progress.received;
+        if (Aborted(h)) {
+            return false;  // cancelled by AbortTransfers: a time-out, not a device gone
+        }
+        if (DeviceGone(::GetLastError())) {
+            // A removed adapter fails every read at once: wait out the time-out, as a silent
+            // line does, so that no caller spins.
+            SetErrorText(kGoneText);
+            const std::uint32_t rest = wait.kind == ReadWait::Kind::Wait ? wait.ms : 100;
+            if (wake != nullptr) {
+                ::WaitForSingleObject(wake, rest);
+            } else {
+                ::Sleep(rest);
+            }
+        }
         return false;
     }
-    DWORD moved = 0;
-    const BOOL ok = ::ReadFile(Native(h), buffer, n, &moved, nullptr);
-    count = ok != FALSE ? moved : 0;
-    if (ok == FALSE && Aborted(h)) {
-        return false;  // cancelled by AbortTransfers: a time-out, not a device gone
-    }
-    if (ok == FALSE && DeviceGone(::GetLastError())) {
-        // A removed adapter fails every read at once: wait out the time-out, as a silent
-        // line does, so that no caller spins.
-        SetErrorText(
-            "device gone: it was removed; close the port and open it again once the "
-            "device is back");
-        COMMTIMEOUTS timeouts;
-        const bool known = ::GetCommTimeouts(Native(h), &timeouts) != FALSE;
-        ::Sleep(known && timeouts.ReadTotalTimeoutConstant < 60000
-                    ? timeouts.ReadTotalTimeoutConstant + 1
-                    : 101);
-    }
-    return ok != FALSE;
+    count = progress.received;
+    return true;
 }
 
 bool Win32Serial::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::uint32_t& count) {
@@ -277,9 +391,7 @@ bool Win32Serial::WriteFile(Handle h, const void* buffer, std::uint32_t n, std::
     const BOOL ok = ::WriteFile(Native(h), buffer, n, &moved, nullptr);
     count = ok != FALSE ? moved : 0;
     if (ok == FALSE && !Aborted(h) && DeviceGone(::GetLastError())) {
-        SetErrorText(
-            "device gone: it was removed; close the port and open it again once the "
-            "device is back");
+        SetErrorText(kGoneText);
     }
     return ok != FALSE;
 }

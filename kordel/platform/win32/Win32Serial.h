@@ -4,10 +4,14 @@
 // device open in a slot, as the single port or in another process is refused even where the
 // system's driver allows a second open (wine's serial devices do).
 //
-// Threads: the table of holds has its own lock, held only to add, find or remove an entry;
-// AbortTransfers cancels the transfers running on a handle (CancelIoEx) and marks the handle,
-// so that its later transfers end at once and a cancelled read is not taken for a device that
-// went away.
+// Reads: the driver is given the read time-outs of one step at a time, a wait of at most 50 ms
+// for the first byte that comes (the library's time-outs as the system would apply them are
+// worked out here, by CommTimeoutRules.h, from the values SetCommTimeouts was given), so that a
+// read can end between two steps when its port is closed by another thread.
+//
+// Threads: the table of open handles has its own lock, held only to add, find, change or
+// remove an entry; AbortTransfers marks the handle and wakes its waits, so that its transfers
+// end at once and a cancelled read is not taken for a device that went away.
 #pragma once
 
 #include <map>
@@ -39,10 +43,17 @@ class Win32Serial : public SerialDevices {
 
   private:
     struct Hold {
-        void* event = nullptr;  // the named object, or nullptr where none could be made
-        bool aborted = false;   // AbortTransfers was called on the handle
+        void* event = nullptr;   // the named object, or nullptr where none could be made
+        void* wake = nullptr;    // set by AbortTransfers; ends the wait of a device gone
+        bool aborted = false;    // AbortTransfers was called on the handle
+        CommTimeouts timeouts;   // as SetCommTimeouts was given them (at open: the driver's)
+        CommTimeouts installed;  // what the driver has now
     };
     bool Aborted(Handle h);
+    // Gives the driver these read time-outs with the library's write time-outs, unless it has
+    // them already.
+    bool InstallReadStep(Handle h, std::uint32_t interval, std::uint32_t multiplier,
+                         std::uint32_t constant);
 
     std::mutex mutex_;              // guards holds_
     std::map<Handle, Hold> holds_;  // every open device handle

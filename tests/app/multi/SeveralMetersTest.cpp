@@ -195,7 +195,7 @@ TEST(ReadSeveralMeters, AMetersFileGivesNamesAndCorrections) {
     Process bad(Cli({"--meters", file}), {});
     EXPECT_EQ(bad.Wait(), 2);
     EXPECT_EQ(bad.stderrText.rfind("tessaro-cli read: --meters " + file +
-                                       ":3: unknown key 'speed' (port, meter, a, b)\n",
+                                       ":3: unknown key 'speed' (name, port, meter, a, b)\n",
                                    0),
               0u)
         << bad.stderrText;

@@ -238,6 +238,49 @@ TEST_F(Dll, TheIndexedFunctionsWorkOnCOMPorts) {
     EXPECT_TRUE(DeviceFree(MeterPort()));
 }
 
+struct SlotRead {
+    decltype(&IX_READBYTE) read;
+    std::int32_t index;
+    std::int32_t result;
+};
+
+DWORD WINAPI ReadOneByte(LPVOID argument) {
+    auto* job = static_cast<SlotRead*>(argument);
+    job->result = job->read(job->index);
+    return 0;
+}
+
+// A read that waits on one slot holds no other slot, and closing its slot from another thread
+// ends it as a time-out, long before its own time-out.
+TEST_F(Dll, ClosingASlotEndsAReadOfAnotherThread) {
+    REQUIRE_PORTS();
+    ASSERT_NE(KORDEL_FN(IX_OPENCOM)(3, Settings(EchoPort(), "9600,N,8,2").c_str()), 0);
+    ASSERT_NE(KORDEL_FN(IX_OPENCOM)(6, Settings(MeterPort(), "2400,N,8,1").c_str()), 0);
+    for (int i = 0; i < 4096 && KORDEL_FN(IX_READBYTE)(3) >= 0; ++i) {
+    }
+    ASSERT_EQ(KORDEL_FN(IX_TIMEOUT)(3, 120000), 100);
+    SlotRead job{KORDEL_FN(IX_READBYTE), 3, 0};
+    HANDLE thread = ::CreateThread(nullptr, 0, ReadOneByte, &job, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ::Sleep(300);  // the read waits for a byte that the echo never sends
+    int bytes = 0;
+    for (int i = 0; i < 20; ++i) {
+        bytes += KORDEL_FN(IX_READBYTE)(6) >= 0 ? 1 : 0;  // the meter's slot reads on
+    }
+    EXPECT_GT(bytes, 0);
+    EXPECT_EQ(::WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(KORDEL_FN(IX_CLOSECOM)(3), 0);
+    EXPECT_EQ(::WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    ::CloseHandle(thread);
+    EXPECT_EQ(job.result, -1);
+    EXPECT_EQ(KORDEL_FN(IX_CLOSECOM)(6), 0);
+    EXPECT_TRUE(DeviceFree(EchoPort()));
+    // A slot opened again starts from its time-out as it was set.
+    ASSERT_NE(KORDEL_FN(IX_OPENCOM)(3, Settings(EchoPort(), "9600,N,8,2").c_str()), 0);
+    EXPECT_EQ(KORDEL_FN(IX_TIMEOUT)(3, 100), 120000);
+    EXPECT_EQ(KORDEL_FN(IX_CLOSECOM)(3), 0);
+}
+
 DWORD WINAPI DoNothing(LPVOID) {
     return 0;
 }

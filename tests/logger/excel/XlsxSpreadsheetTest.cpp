@@ -10,6 +10,7 @@
 #include "logger/WorkbookSteps.h"
 #include "logger/XlsxModel.h"
 #include "logger/XlsxSpreadsheet.h"
+#include "tests/support/Capture.h"
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro::testing {
@@ -26,16 +27,7 @@ using ::testing::Not;
 const auto kRunStart = std::chrono::system_clock::time_point(std::chrono::seconds(1797939630));
 
 std::string Member(const fs::path& file, const std::string& member) {
-    std::string command = "unzip -p '" + file.string() + "' '" + member + "' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return testing::Shell("unzip -p '" + file.string() + "' '" + member + "' 2>/dev/null");
 }
 
 std::vector<std::string> All(const std::string& xml, const std::string& pattern) {

@@ -112,13 +112,7 @@ class MainWindowSettings : public TempFolderTest {
 };
 
 TEST_F(MainWindowSettings, SaveWritesExactlyThePartsKeys) {
-    w.view.SetValue("optComport(1)", 1);
-    w.view.SetText("txtInterval", "0.5");
-    w.view.SetText("txttmax", "60");
-    w.view.SetValue("chkCook", 1);
-    w.view.SetText("txtCookA", "2");
-    w.view.SetText("txtCookB", "-1");
-    w.view.SetText("txtLink", "FFFF");
+    w.view.ChangeKeptControls("FFFF");
     wizard.SaveFormSettings(w.view, frmTessaroControls());
     EXPECT_EQ(ReadFile("tessaro.ini"),
               "[frmTessaro]\n"
@@ -196,13 +190,7 @@ TEST_F(MainWindowSettings, ASaveThatCannotBeWrittenSaysSoOnceAndLeavesTheFileAsI
 
 TEST_F(MainWindowSettings, OneCloseReplacesAHandEditedFileOnceKeepingAllElse) {
     WriteFile("tessaro.ini", Fixture("hand-edited.ini"));
-    w.view.SetValue("optComport(1)", 1);
-    w.view.SetText("txtInterval", "0.5");
-    w.view.SetText("txttmax", "60");
-    w.view.SetValue("chkCook", 1);
-    w.view.SetText("txtCookA", "2");
-    w.view.SetText("txtCookB", "-1");
-    w.view.SetText("txtLink", "FF E8");
+    w.view.ChangeKeptControls("FF E8");
     w.form.settings = &wizard;
 
     FolderWatch watch(dir);

@@ -1,4 +1,4 @@
-#include "reader/FrameFormat.h"
+#include "reader/protocols/FrameFormat.h"
 
 #include <sstream>
 #include <stdexcept>
