@@ -161,20 +161,25 @@ int QtFormView::MsgBox(std::string_view prompt, int style, std::string_view titl
 int QtFormView::MsgBoxInformative(std::string_view prompt, std::string_view informative, int style,
                                   std::string_view title) {
     const bool yesNo = (style & vbYesNo) == vbYesNo;
-    QString text = ToQString(prompt);
-    text.replace("\r\n", "\n");
     if (unattended_) {
-        QString said = text;
+        // The engine's own bytes, lines ending in LF.
+        std::string said(prompt);
         if (!informative.empty())
-            said += "\n" + ToQString(informative);
-        std::fprintf(stderr, "tessaro: %s\n", said.toLocal8Bit().constData());
+            said += "\n" + std::string(informative);
+        for (std::size_t at; (at = said.find("\r\n")) != std::string::npos;)
+            said.erase(at, 1);
+        std::fprintf(stderr, "tessaro: %s\n", said.c_str());
         std::fflush(stderr);
-        if (!pump_.Ending())
-            ShowStatus(said.replace('\n', ' ').toStdString(), {});
+        if (!pump_.Ending()) {
+            std::replace(said.begin(), said.end(), '\n', ' ');
+            ShowStatus(said, {});
+        }
         return yesNo ? vbNo : vbOK;
     }
     if (pump_.Ending())
         return yesNo ? vbNo : vbOK;
+    QString text = ToQString(prompt);
+    text.replace("\r\n", "\n");
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((style & vbCritical) == vbCritical) {
         icon = QMessageBox::Critical;

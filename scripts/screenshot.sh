@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 cp "$bin/tessaro" "$bin/libkordel.so" "$tmp/"
 
-"$bin/tessaro-sim" --link "$tmp/meter" --display 1.234 --symbols "V DC" >/dev/null 2>&1 &
+"$bin/tessaro-sim" --link "$tmp/meter" --display -1.234 --symbols "m V DC AUTO" >/dev/null 2>&1 &
 sim=$!
 for _ in $(seq 100); do
   [ -e "$tmp/meter" ] && break

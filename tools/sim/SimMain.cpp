@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -292,6 +293,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaro-sim: cannot make %s: %s\n", linkDir.c_str(),
                      std::strerror(errno));
         return 1;
+    }
+    // A master per meter: room for as many descriptors as the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max &&
+        files.rlim_cur < static_cast<rlim_t>(count) + 64) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     for (std::size_t k = 0; k < meters.size(); ++k) {
         auto& plug = meters[k].plug;

@@ -243,4 +243,35 @@ TEST(ReadSeveralMeters, LogWritesAJournalPerMeterOnTheSameTicks) {
     EXPECT_NE(log.stderrText.find("c: i = 5\n"), std::string::npos) << log.stderrText;
 }
 
+// log with a port that does not open: the others log on, their journals complete, status 1;
+// a sample per frame has no common tick, so --dt must be above 0.
+TEST(ReadSeveralMeters, LogWithAPortThatDoesNotOpenAndWithoutATick) {
+    Bench bench;
+    bench.Start("m", 1, {"--period", "70"});
+    const std::string journals = bench.dir + "/journals";
+    Process log({TESSARO_CLI, "log", "--dt", "0.2", "--tmax", "0.6", "--csv", journals, "--port",
+                 "a=" + bench.Link("m", 1), "--port", "gone=/nonexistent/ttyUSB9"},
+                {});
+    EXPECT_EQ(log.Wait(), 1) << log.stderrText;
+    EXPECT_EQ(log.Lines().size(), 3u) << log.stdoutText;
+    EXPECT_NE(log.stderrText.find("gone: Could not open COM port!"), std::string::npos);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(journals))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string().substr(files[0].string().size() - 6), "_a.csv");
+    std::ifstream in(files[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(",,,,,complete\r\n"), std::string::npos) << text;
+
+    Process everyFrame({TESSARO_CLI, "log", "--dt", "0", "--tmax", "1", "--port",
+                        "a=" + bench.Link("m", 1), "--port", "b=COM2"},
+                       {});
+    EXPECT_EQ(everyFrame.Wait(), 2);
+    EXPECT_NE(
+        everyFrame.stderrText.find("with several meters --dt takes a number of seconds above 0"),
+        std::string::npos)
+        << everyFrame.stderrText;
+}
+
 }  // namespace
