@@ -318,6 +318,8 @@ int RunPublish(int argc, char** argv) {
             status = std::max(status, s);
     }
     for (auto& publisher : publishers)
+        publisher->BeginStop();
+    for (auto& publisher : publishers)
         publisher->Stop();
     for (const auto& publisher : publishers) {
         if (const std::string refusal = publisher->Refusal(); !refusal.empty()) {

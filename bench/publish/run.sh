@@ -2,10 +2,10 @@
 # tessaro-cli publish under load, into one local mosquitto, with a subscriber (mosquitto_sub)
 # that times every message. Prints its figures; not run in CI.
 #
-#   bench/publish/run.sh [build/default] [SECONDS] [OUTAGE_SECONDS]
+#   bench/publish/run.sh [build/default] [SECONDS] [OUTAGE_SECONDS] [METERS]
 #
-# 1. Many meters: tessaro-sim --count 100 (a frame every 100 ms each), read by 13 publish
-#    processes (8 meters each, the last 4) for SECONDS (default 300): readings lost and out of
+# 1. Many meters: tessaro-sim --count METERS (default 100; a frame every 100 ms each), read by
+#    publish processes of 8 meters each (13 for 100, the last with 4) for SECONDS (default 300): readings lost and out of
 #    order per meter (goal 0), the publishers' processor load per meter (goal < 0.5 % of a
 #    core), and frame -> message at the subscriber, median (goal < 5 ms; the payload's time,
 #    taken when the frame was read, against the subscriber's clock).
@@ -20,6 +20,7 @@ build="${1:-build/default}"
 [ -n "$build" ] || build=build/default
 seconds="${2:-300}"
 outage="${3:-600}"
+count="${4:-100}"
 cli="$PWD/$build/bin/tessaro-cli"
 sim="$PWD/$build/bin/tessaro-sim"
 for program in "$cli" "$sim"; do
@@ -127,16 +128,17 @@ mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -c -i bench-checker -t 'tessaro/#' -F
 pids+=("$!")
 sleep 0.5
 
-echo "== 100 meters, 13 publish processes, $seconds s"
+processes=$(( (count + 7) / 8 ))
+echo "== $count meters, $processes publish processes, $seconds s"
 mkdir -p "$work/meters"
-"$sim" --count 100 --link-dir "$work/meters" --period 100 >/dev/null &
+"$sim" --count "$count" --link-dir "$work/meters" --period 100 >/dev/null &
 pids+=("$!")
-for _ in $(seq 100); do [ -e "$work/meters/meter100" ] && break; sleep 0.05; done
+for _ in $(seq 100); do [ -e "$work/meters/meter$count" ] && break; sleep 0.05; done
 publishers=()
-for p in $(seq 0 12); do
+for p in $(seq 0 $((processes - 1))); do
   args=()
   for k in $(seq $((p * 8 + 1)) $((p * 8 + 8))); do
-    [ "$k" -le 100 ] && args+=(--port "$work/meters/meter$k")
+    [ "$k" -le "$count" ] && args+=(--port "$work/meters/meter$k")
   done
   XDG_DATA_HOME="$work/data" "$cli" publish --broker "mqtt://127.0.0.1:$port" --no-discovery \
     "${args[@]}" 2>>"$work/publish.err" &
@@ -151,9 +153,9 @@ for pid in "${publishers[@]}"; do kill -TERM "$pid"; done
 for pid in "${publishers[@]}"; do wait "$pid" || true; done
 sleep 1
 hz="$(getconf CLK_TCK)"
-python3 -c "print(f'  processor load         {($after - $before) / $hz / $seconds * 100 / 100:.3f} % of a core per meter   (goal < 0.5 %)')"
-analyse "$work/messages.txt" 100
-kill "${pids[2]}" 2>/dev/null || true  # the hundred meters
+python3 -c "print(f'  processor load         {($after - $before) / $hz / $seconds * 100 / $count:.3f} % of a core per meter   (goal < 0.5 %)')"
+analyse "$work/messages.txt" "$count"
+kill "${pids[2]}" 2>/dev/null || true  # the simulated meters
 
 echo "== 8 meters at 10 frames/s, the broker stopped for $outage s"
 : >"$work/messages.txt"
