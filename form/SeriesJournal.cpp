@@ -96,7 +96,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(const fs::path& folder,
                                                        std::string_view suffix) {
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
     const std::string stem =
-        StartName(start) + (suffix.empty() ? std::string() : "_" + std::string(suffix));
+        StartName(start) + (suffix.empty() ? std::string() : std::string("_").append(suffix));
     journal->name_ = stem + ".csv";
     std::error_code error;
     fs::create_directories(folder, error);
