@@ -148,15 +148,7 @@ void SeriesJournal::WriteLine(const std::string& line) {
         return;
     }
     std::size_t done = 0;
-    while (done < line.size()) {
-        const std::ptrdiff_t n = platform::WriteSome(fd_, line.data() + done, line.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const int error = n < 0 ? errno : ENOSPC;
+    if (const int error = platform::WriteWhole(fd_, line, done); error != 0) {
         if (done > 0 && ownsFd_)
             platform::TruncateTo(fd_, written_);
         GoOff("the file " + file_.string() + " cannot be written: " + Errno(error), error);
