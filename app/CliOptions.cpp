@@ -106,6 +106,23 @@ cli::Take PortOfList(MeterList& meters, std::string& port, std::string& device) 
     };
 }
 
+// The options that read and log share: --port of a meter list, --meters FILE, --cook A B.
+cli::Option PortOfListOption(MeterList& meters, std::string& port, std::string& device) {
+    return {.name = "port",
+            .values = {"COMn"},
+            .help = std::string(kPortHelp) +
+                    ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" + kManyHelp,
+            .take = PortOfList(meters, port, device)};
+}
+
+cli::Option MetersOption(MeterList& meters) {
+    return {.name = "meters", .values = {"FILE"}, .help = kMetersHelp, .take = meters.FileTake()};
+}
+
+cli::Option CookOption(bool& on, std::string& a, std::string& b) {
+    return {.name = "cook", .values = {"A", "B"}, .help = kCookHelp, .take = Cook(on, a, b)};
+}
+
 }  // namespace
 
 void SettleMeters(MeterList& meters, std::string& port, std::string& device, std::string& meter,
@@ -132,25 +149,14 @@ cli::Command ReadCommandLine(ReadOptions& o, MeterList& meters) {
             "on when it is back.",
         .options =
             {
-                {.name = "port",
-                 .values = {"COMn"},
-                 .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
-                         kManyHelp,
-                 .take = PortOfList(meters, o.port, o.device)},
-                {.name = "meters",
-                 .values = {"FILE"},
-                 .help = kMetersHelp,
-                 .take = meters.FileTake()},
+                PortOfListOption(meters, o.port, o.device),
+                MetersOption(meters),
                 {.name = "count",
                  .values = {"N"},
                  .help = "stop after N frame lines (N >= 1; DISCONNECTED lines do not\n"
                          "count); without it, read until stopped",
                  .take = cli::WholeNumber(o.count, 1)},
-                {.name = "cook",
-                 .values = {"A", "B"},
-                 .help = kCookHelp,
-                 .take = Cook(o.cook, o.cookA, o.cookB)},
+                CookOption(o.cook, o.cookA, o.cookB),
                 {.name = "tsv",
                  .help = "print reading, corrected value and display text, tab-separated",
                  .take = cli::Switch(o.tsv)},
@@ -198,20 +204,9 @@ cli::Command LogCommandLine(LogOptions& o, MeterList& meters) {
                  .help = "duration in seconds",
                  .take = cli::Text(o.tmax),
                  .required = true},
-                {.name = "port",
-                 .values = {"COMn"},
-                 .help = std::string(kPortHelp) +
-                         ";\nHIDn: the n-th USB HID cable that 'tessaro-cli ports' lists" +
-                         kManyHelp,
-                 .take = PortOfList(meters, o.port, o.device)},
-                {.name = "meters",
-                 .values = {"FILE"},
-                 .help = kMetersHelp,
-                 .take = meters.FileTake()},
-                {.name = "cook",
-                 .values = {"A", "B"},
-                 .help = kCookHelp,
-                 .take = Cook(o.cook, o.cookA, o.cookB)},
+                PortOfListOption(meters, o.port, o.device),
+                MetersOption(meters),
+                CookOption(o.cook, o.cookA, o.cookB),
                 {.name = "comma",
                  .help = "\",\" for \".\", as the copy with \"Decimal point = comma\" gives",
                  .take = cli::Switch(o.comma)},

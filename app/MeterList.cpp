@@ -8,6 +8,12 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "app/HidPort.h"
 #include "app/MeterOption.h"
 #include "app/PortOption.h"
@@ -195,10 +201,77 @@ std::string MeterList::AddKeys(const std::string& line, const std::string& origi
     return {};
 }
 
-std::string MeterList::AddFile(const std::string& path) {
-    std::ifstream in(path);
+namespace {
+
+// Far more than eight meters take; a longer file (or an endless one, /dev/zero) is no meters file.
+constexpr std::size_t kMaxMetersFile = 64 * 1024;
+
+// The whole text of a meters file, or why it cannot be read. A FIFO without a writer reads as
+// empty instead of blocking the program; a pipe (--meters <(...)) is read to its end.
+std::string ReadMetersFile(const std::string& path, std::string& text) {
+    const std::string cannot = "cannot read " + path + ": ";
+    const std::string tooLong =
+        cannot + "longer than " + std::to_string(kMaxMetersFile) + " bytes, no meters file";
+#ifdef _WIN32
+    std::ifstream in(path, std::ios::binary);
     if (!in)
-        return "cannot read " + path + ": " + std::strerror(errno);
+        return cannot + std::strerror(errno);
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxMetersFile)
+            return tooLong;
+    }
+    if (in.bad())
+        return cannot + std::strerror(errno);
+    return {};
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return cannot + std::strerror(errno);
+    std::string why;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = cannot + std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = cannot + std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+        why = cannot + "not a file";
+    else if (!S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        why = cannot + std::strerror(errno);
+    char chunk[4096];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            why = cannot + std::strerror(errno);
+        else if (n == 0)
+            break;
+        else if (text.append(chunk, static_cast<std::size_t>(n)).size() > kMaxMetersFile)
+            why = tooLong;
+    }
+    ::close(fd);
+    return why;
+#endif
+}
+
+}  // namespace
+
+std::string MeterList::AddFile(const std::string& path) {
+    std::string text;
+    if (auto why = ReadMetersFile(path, text); !why.empty())
+        return why;
+    const std::size_t before = meters_.size();
+    if (auto why = AddFileText(path, text); !why.empty())
+        return why;
+    if (meters_.size() == before)
+        return path + ": names no meter (NAME=PORT, or a section [NAME] with port = PORT)";
+    return {};
+}
+
+std::string MeterList::AddFileText(const std::string& path, const std::string& text) {
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     // The INI section being read: its meter, the line of its header and the keys it gave.
@@ -262,8 +335,6 @@ std::string MeterList::AddFile(const std::string& path) {
         if (!why.empty())
             return at(number) + ": " + why;
     }
-    if (in.bad())
-        return "cannot read " + path + ": " + std::strerror(errno);
     return endSection();
 }
 

@@ -77,6 +77,8 @@ class MeterList {
     bool Empty() const { return meters_.empty(); }
 
   private:
+    // The meters of a file's text (its path for the messages).
+    std::string AddFileText(const std::string& path, const std::string& text);
     std::string Check(const MeterSpec& spec) const;
 
     bool hid_;

@@ -18,6 +18,7 @@
 #include "app/MeterRunner.h"
 #include "app/ReadMeter.h"
 #include "app/StopSignals.h"
+#include "form/LogSeries.h"
 #include "form/LoggedText.h"
 #include "form/SeriesJournal.h"
 #include "form/TessaroForm.h"
@@ -130,13 +131,7 @@ int LogMeters(const LogOptions& options, const MeterList& meters, KordelLibrary&
         all.back()->spec = &spec;
         all.back()->view.form = &all.back()->form;
         all.back()->view.pump = &all.back()->pump;
-        for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
-                                             {"lblt", "t = 0"},
-                                             {"lbly", "y ="},
-                                             {"lbldy", "dy ="},
-                                             {"lblMin", "MIN ="},
-                                             {"lblMax", "MAX ="}})
-            all.back()->view.SetText(label, caption);
+        ShowDataInfoBeforeSeries(all.back()->view);
     }
 
     std::mutex lock;

@@ -70,13 +70,14 @@ cli::Command PublishCommandLine(PublishOptions& o, MeterList& meters) {
         .program = kProgram,
         .about =
             "Reads the multimeter on COMn (or up to eight, by --port and --meters) as\n"
-            "'tessaro-cli read' does and publishes every reading to an MQTT broker: "
-            "PREFIX/NAME/reading (QoS 1, JSON), the retained status\n"
-            "PREFIX/NAME/status (\"online\", or \"offline\" as the last will and on a stop) and\n"
-            "Home Assistant's discovery config. Every reading goes to the meter's outbox in\n"
-            "$XDG_DATA_HOME/tessaro/outbox/ before it is sent and stays there until the broker\n"
-            "has acknowledged it: a broker that is down is waited for, and a restart sends\n"
-            "what was not acknowledged, in order, with its original time and seq.",
+            "'tessaro-cli read' does and publishes every reading to an MQTT broker:\n"
+            "PREFIX/NAME/reading (QoS 1, JSON), the retained status PREFIX/NAME/status\n"
+            "(\"online\", or \"offline\" as the last will and on a stop) and Home Assistant's\n"
+            "discovery config. Each meter has a connection and an outbox of its own: every\n"
+            "reading goes to its outbox in $XDG_DATA_HOME/tessaro/outbox/ before it is sent\n"
+            "and stays there until the broker has acknowledged it; a broker that is down is\n"
+            "waited for, and a restart sends what was not acknowledged, in order, with its\n"
+            "original time and seq.",
         .options =
             {
                 {.name = "broker",
@@ -89,9 +90,10 @@ cli::Command PublishCommandLine(PublishOptions& o, MeterList& meters) {
                     cli::Option port = option("port");
                     port.help =
                         "the port, COM1 to COM9 (default COM1; KORDEL_COMn or ports.conf\n"
-                        "names its device), or a device path such as /dev/ttyUSB0; NAME,\n"
-                        "the meter's name in its topics, defaults to the port, or to the\n"
-                        "device path's file name";
+                        "names its device), a device path such as /dev/ttyUSB0, or HIDn, the\n"
+                        "n-th USB HID cable of 'tessaro-cli ports'; given up to 8 times, each\n"
+                        "[NAME=]PORT[,meter=METER] is a meter of its own: NAME is its name in\n"
+                        "its topics (default: the port, or the device path's file name)";
                     return port;
                 }(),
                 option("meters"),
@@ -317,6 +319,8 @@ int RunPublish(int argc, char** argv) {
         for (int s : statuses)
             status = std::max(status, s);
     }
+    for (auto& publisher : publishers)
+        publisher->BeginStop();
     for (auto& publisher : publishers)
         publisher->Stop();
     for (const auto& publisher : publishers) {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                      [&port, &device](const std::vector<std::string>& values) {
                          std::string cable = values.at(0);
                          int index = 0;
-                         if (tessaro::ports::IsHidPortName(cable, index)) {
+                         if (tessaro::IsHidPortName(cable, index)) {
                              port = "COM1";
                              device = cable;
                              return std::string();

@@ -172,6 +172,16 @@ std::string CsvFileProblem(const std::filesystem::path& file) {
 
 }  // namespace
 
+void ShowDataInfoBeforeSeries(FormView& view) {
+    for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
+                                         {"lblt", "t = 0"},
+                                         {"lbly", "y ="},
+                                         {"lbldy", "dy ="},
+                                         {"lblMin", "MIN ="},
+                                         {"lblMax", "MAX ="}})
+        view.SetText(label, caption);
+}
+
 int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted) {
@@ -196,14 +206,7 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
         logView.csv = &*csv;
     }
 
-    // The DATA INFO captions as the window shows them before any series.
-    for (const auto& [label, caption] : {std::pair{"lbli", "i = 0"},
-                                         {"lblt", "t = 0"},
-                                         {"lbly", "y ="},
-                                         {"lbldy", "dy ="},
-                                         {"lblMin", "MIN ="},
-                                         {"lblMax", "MAX ="}})
-        logView.SetText(label, caption);
+    ShowDataInfoBeforeSeries(logView);
     logView.SetText("txtInterval", options.dt);
     logView.SetText("txttmax", options.tmax);
     logView.SetValue("chkCook", options.cook ? 1 : 0);

@@ -44,4 +44,7 @@ int RunLogSeries(const LogOptions& options, FormView& view, EventPump& pump,
                  KordelFunctions& kordel, Clipboard& clipboard, std::FILE* out, std::FILE* err,
                  std::function<bool()> interrupted);
 
+// The DATA INFO captions as the window shows them before any series ("i = 0", "MIN =").
+void ShowDataInfoBeforeSeries(FormView& view);
+
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "form/CsvText.h"
 #include "form/platform/JournalFile.h"
 
 namespace tessaro {
@@ -19,22 +20,6 @@ std::string Errno(int error) {
     return std::strerror(error);
 }
 
-// The text as a CSV field: quoted when it holds a comma, a quotation mark, CR or LF, with every
-// quotation mark doubled.
-void AppendField(std::string& line, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line.append(text);
-        return;
-    }
-    line.push_back('"');
-    for (char c : text) {
-        if (c == '"')
-            line.push_back('"');
-        line.push_back(c);
-    }
-    line.push_back('"');
-}
-
 // A number text of the program without its sign position's blank (" .25" is ".25").
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
@@ -42,27 +27,6 @@ std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
-}
-
-// ISO 8601 local time with milliseconds and the offset from UTC: 2026-12-26T14:03:12.345+01:00.
-void AppendTime(std::string& line, std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
-    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    long millis = static_cast<long>(ms % 1000);
-    if (millis < 0) {
-        millis += 1000;
-        --seconds;
-    }
-    const platform::LocalTime local = platform::LocalTimeAt(seconds);
-    char text[64];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local.fields);
-    const long offset = local.utcOffsetMinutes;  // minutes east of UTC
-    const long size = std::abs(offset);
-    n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, ".%03ld%c%02ld:%02ld",
-                                                millis, offset < 0 ? '-' : '+', size / 60,
-                                                size % 60));
-    line.append(text, n);
 }
 
 std::string StartName(std::chrono::system_clock::time_point start) {
@@ -96,7 +60,7 @@ std::unique_ptr<SeriesJournal> SeriesJournal::InFolder(const fs::path& folder,
                                                        std::string_view suffix) {
     std::unique_ptr<SeriesJournal> journal(new SeriesJournal);
     const std::string stem =
-        StartName(start) + (suffix.empty() ? std::string() : "_" + std::string(suffix));
+        StartName(start) + (suffix.empty() ? std::string() : std::string("_").append(suffix));
     journal->name_ = stem + ".csv";
     std::error_code error;
     fs::create_directories(folder, error);
@@ -184,15 +148,7 @@ void SeriesJournal::WriteLine(const std::string& line) {
         return;
     }
     std::size_t done = 0;
-    while (done < line.size()) {
-        const std::ptrdiff_t n = platform::WriteSome(fd_, line.data() + done, line.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const int error = n < 0 ? errno : ENOSPC;
+    if (const int error = platform::WriteWhole(fd_, line, done); error != 0) {
         if (done > 0 && ownsFd_)
             platform::TruncateTo(fd_, written_);
         GoOff("the file " + file_.string() + " cannot be written: " + Errno(error), error);
@@ -207,17 +163,17 @@ bool SeriesJournal::Append(const JournalSample& sample) {
     if (completed_)
         return false;
     line_.clear();
-    AppendTime(line_, sample.time);
+    AppendIsoTime(line_, sample.time);
     line_.push_back(',');
-    AppendField(line_, Trimmed(sample.t));
+    AppendCsvField(line_, Trimmed(sample.t));
     line_.push_back(',');
-    AppendField(line_, Trimmed(sample.value));
+    AppendCsvField(line_, Trimmed(sample.value));
     line_.push_back(',');
-    AppendField(line_, Trimmed(sample.raw));
+    AppendCsvField(line_, Trimmed(sample.raw));
     line_.push_back(',');
-    AppendField(line_, sample.unit);
+    AppendCsvField(line_, sample.unit);
     line_.push_back(',');
-    AppendField(line_, StatusText(sample.status));
+    AppendCsvField(line_, StatusText(sample.status));
     line_.append("\r\n");
     WriteLine(line_);
     return fd_ >= 0;
@@ -240,7 +196,7 @@ void SeriesJournal::Complete(std::chrono::system_clock::time_point end) {
     if (completed_)
         return;
     line_.clear();
-    AppendTime(line_, end);
+    AppendIsoTime(line_, end);
     line_.append(",,,,,");
     line_.append(kCompleteStatus);
     line_.append("\r\n");

@@ -146,7 +146,7 @@ void PortsDialog::FillChoice(int index, const std::string& keep) {
             Q(name));
         std::string upper = keep;
         int index = 0;
-        if (ports::IsHidPortName(upper, index) && upper == name)
+        if (IsHidPortName(upper, index) && upper == name)
             selected = box->count() - 1;
     }
     // A path of the file (or chosen before a refresh) that no item gives is offered as it is,

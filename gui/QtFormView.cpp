@@ -165,7 +165,7 @@ int QtFormView::MsgBoxInformative(std::string_view prompt, std::string_view info
         // The engine's own bytes, lines ending in LF.
         std::string said(prompt);
         if (!informative.empty())
-            said += "\n" + std::string(informative);
+            said.append("\n").append(informative);
         for (std::size_t at; (at = said.find("\r\n")) != std::string::npos;)
             said.erase(at, 1);
         std::fprintf(stderr, "tessaro: %s\n", said.c_str());

@@ -1,11 +1,12 @@
 #include "ports/HidPort.h"
 
-#include <bit>
 #include <cctype>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "kordel/portmap/DevicePath.h"
+#include "reader/protocols/SerialSettings.h"
 
 namespace tessaro::ports {
 namespace {
@@ -39,39 +40,13 @@ Mode ModeOf(const std::string& settings) {
 // A 7-bit character with the cable's eighth bit: the character, or, when its parity is wrong,
 // the character with bit 7 set.
 int SevenBit(int byte, char parity) {
-    const int ones = std::popcount(static_cast<unsigned>(byte));
-    bool ok = true;
-    switch (parity) {
-        case 'O':
-            ok = ones % 2 == 1;
-            break;
-        case 'E':
-            ok = ones % 2 == 0;
-            break;
-        case 'M':
-            ok = (byte & 0x80) != 0;
-            break;
-        case 'S':
-            ok = (byte & 0x80) == 0;
-            break;
-        default:  // no parity: the eighth bit is the stop bit's, whatever it holds
-            break;
-    }
+    // With no parity the eighth bit is the stop bit's, whatever it holds.
+    const bool hasParity = std::string_view("OEMS").find(parity) != std::string_view::npos;
+    const bool ok = !hasParity || protocols::ParityBitRight(static_cast<unsigned>(byte), parity);
     return ok ? (byte & 0x7F) : (byte | 0x80);
 }
 
 }  // namespace
-
-bool IsHidPortName(std::string& name, int& index) {
-    std::string upper = name;
-    for (auto& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.size() != 4 || upper.compare(0, 3, "HID") != 0 || upper[3] < '1' || upper[3] > '9')
-        return false;
-    name = upper;
-    index = upper[3] - '1';
-    return true;
-}
 
 std::string HidCableOf(const std::string& settings) {
     std::string name = settings.substr(0, 4);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HidPort.h"
 #include "ports/SerialPorts.h"
 #include "reader/Interfaces.h"
 
@@ -57,9 +58,6 @@ struct HidCables {
 // This machine's cables through hidapi; in a build without hidapi none are listed, and an
 // open says that this build reads none.
 HidCables MachineHidCables();
-
-// "HID1" to "HID9" (any letter case, upper-cased in place): true, with the cable's index from 0.
-bool IsHidPortName(std::string& name, int& index);
 
 // The HID cable that a settings text's port (its first four characters) reads: "HID1" for
 // "HID1:..." or for "COM1:..." with COM1 mapped to HID1; empty for any other.

@@ -99,6 +99,12 @@ void MeterPublisher::Take(const MeterReading& reading) {
 }
 
 void MeterPublisher::Stop() {
+    BeginStop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void MeterPublisher::BeginStop() {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
@@ -111,8 +117,6 @@ void MeterPublisher::Stop() {
         }
     }
     wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
 }
 
 // Publishes from the outbox while the window has room: first what the broker has not
@@ -329,9 +333,8 @@ void MeterPublisher::Run() {
                 if (!leave && stopping_) {
                     if (!online_)
                         leave = true;
-                    else if (!disconnecting &&
-                             ((offlineAcked_ && inFlight_.empty()) ||
-                              std::chrono::steady_clock::now() >= stopBy_))
+                    else if (!disconnecting && ((offlineAcked_ && inFlight_.empty()) ||
+                                                std::chrono::steady_clock::now() >= stopBy_))
                         disconnect = disconnecting = true;
                 }
                 lock.unlock();

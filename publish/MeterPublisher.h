@@ -62,6 +62,8 @@ class MeterPublisher : public ReadingSink {
     void Take(const MeterReading& reading) override;
     // The clean stop; the outbox keeps what was not acknowledged. Idempotent.
     void Stop();
+    // Stop without waiting for its end, so that several publishers stop side by side.
+    void BeginStop();
 
     // Why the broker refused this publisher for good; "" while it has not.
     std::string Refusal() const;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "form/platform/JournalFile.h"
+
 namespace tessaro::publish {
 namespace {
 
@@ -221,15 +223,7 @@ bool Outbox::WriteAll(const std::string& text) {
         return false;
     const off_t start = ::lseek(fd_, 0, SEEK_END);
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const int error = n < 0 ? errno : ENOSPC;
+    if (const int error = platform::WriteWhole(fd_, text, done); error != 0) {
         if (done > 0 && (start < 0 || ::ftruncate(fd_, start) != 0)) {
             // The line's start stays: ended here, it is one damaged line that the next open
             // skips, and the lines after it stay whole.

@@ -1,29 +1,13 @@
 #include "publish/OutboxRecord.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
+#include "form/CsvText.h"
 #include "publish/Json.h"
 
 namespace tessaro::publish {
 namespace {
-
-void AppendField(std::string& line, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        line.append(text);
-        return;
-    }
-    line.push_back('"');
-    for (char c : text) {
-        if (c == '"')
-            line.push_back('"');
-        line.push_back(c);
-    }
-    line.push_back('"');
-}
 
 // The fields of an RFC 4180 line; false when a quoted field does not close.
 bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
@@ -83,29 +67,15 @@ bool ReadNumber(std::string_view text, std::optional<double>& value) {
 }  // namespace
 
 std::string IsoTime(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
-    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    long millis = static_cast<long>(ms % 1000);
-    if (millis < 0) {
-        millis += 1000;
-        --seconds;
-    }
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
-    const long size = std::labs(offset);
-    std::snprintf(text + n, sizeof text - n, ".%03ld%c%02ld:%02ld", millis, offset < 0 ? '-' : '+',
-                  size / 60, size % 60);
+    std::string text;
+    AppendIsoTime(text, time);
     return text;
 }
 
 std::string RecordLine(const OutboxRecord& r) {
     std::string line;
     line.reserve(96);
-    AppendField(line, r.time);
+    AppendCsvField(line, r.time);
     line.push_back(',');
     line += std::to_string(r.seq);
     line.push_back(',');
@@ -115,9 +85,9 @@ std::string RecordLine(const OutboxRecord& r) {
     if (r.raw)
         line += NumberToText(*r.raw);
     line.push_back(',');
-    AppendField(line, r.unit);
+    AppendCsvField(line, r.unit);
     line.push_back(',');
-    AppendField(line, r.label);
+    AppendCsvField(line, r.label);
     line.push_back(',');
     line += StatusWord(r.status);
     line.push_back(',');

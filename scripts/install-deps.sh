@@ -45,8 +45,6 @@ packages=(
   # tessaro-cli publish: the MQTT client library; its tests' broker, its password tool and the
   # test CA's certificates
   libmosquitto-dev mosquitto openssl
-  # bench/publish: its subscriber
-  mosquitto-clients
 )
 if [ "$windows" -eq 1 ]; then
   packages+=(

@@ -84,8 +84,9 @@ bool Latencies(int meters, int seconds, std::vector<double>& micros) {
         if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
             return false;
         args.push_back("--port");
-        args.push_back((meters > 1 ? "m" + std::to_string(k) + "=" : std::string()) +
-                       ttyname(slave));
+        args.push_back(
+            (meters > 1 ? std::string("m").append(std::to_string(k)) + "=" : std::string()) +
+            ttyname(slave));
         close(slave);
         masters.push_back(master);
     }
@@ -195,7 +196,8 @@ double Load(int meters, int seconds, const std::vector<std::string>& simArgs) {
     std::vector<std::string> args = {TESSARO_CLI, "read"};
     for (int k = 1; k <= meters; ++k) {
         args.push_back("--port");
-        args.push_back("m" + std::to_string(k) + "=" + dir + "/m/meter" + std::to_string(k));
+        args.push_back(std::string("m").append(std::to_string(k)) + "=" + dir + "/m/meter" +
+                       std::to_string(k));
     }
     const pid_t pid = Spawn(args, devNull);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // started, ports open, unplugged

@@ -2,10 +2,13 @@
 # tessaro-cli publish under load, into one local mosquitto, with a subscriber (mosquitto_sub)
 # that times every message. Prints its figures; not run in CI.
 #
-#   bench/publish/run.sh [build/default] [SECONDS] [OUTAGE_SECONDS]
+#   bench/publish/run.sh [build/default] [SECONDS] [OUTAGE_SECONDS] [METERS]
 #
-# 1. Many meters: tessaro-sim --count 100 (a frame every 100 ms each), read by 13 publish
-#    processes (8 meters each, the last 4) for SECONDS (default 300): readings lost and out of
+# The subscriber is build/.../bin/publish_bench_subscriber (libmosquitto), which keeps what it
+# gets in memory and writes it at the end, so that its own work stays out of the times.
+#
+# 1. Many meters: tessaro-sim --count METERS (default 100; a frame every 100 ms each), read by
+#    publish processes of 8 meters each (13 for 100, the last with 4) for SECONDS (default 300): readings lost and out of
 #    order per meter (goal 0), the publishers' processor load per meter (goal < 0.5 % of a
 #    core), and frame -> message at the subscriber, median (goal < 5 ms; the payload's time,
 #    taken when the frame was read, against the subscriber's clock).
@@ -20,13 +23,15 @@ build="${1:-build/default}"
 [ -n "$build" ] || build=build/default
 seconds="${2:-300}"
 outage="${3:-600}"
+count="${4:-100}"
 cli="$PWD/$build/bin/tessaro-cli"
 sim="$PWD/$build/bin/tessaro-sim"
-for program in "$cli" "$sim"; do
+subscriber="$PWD/$build/bin/publish_bench_subscriber"
+for program in "$cli" "$sim" "$subscriber"; do
   [ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
 done
 mosquitto="$(command -v mosquitto || echo /usr/sbin/mosquitto)"
-for tool in "$mosquitto" mosquitto_sub python3; do
+for tool in "$mosquitto" python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -122,21 +127,30 @@ cpu_ticks() {  # utime + stime of the processes, in clock ticks
 }
 
 start_broker
-mosquitto_sub -h 127.0.0.1 -p "$port" -q 1 -c -i bench-checker -t 'tessaro/#' -F '%U %t %p' \
-  >"$work/messages.txt" 2>/dev/null &
-pids+=("$!")
-sleep 0.5
+start_subscriber() {
+  "$subscriber" "$port" "$work/messages.txt" 'tessaro/#' &
+  subscriber_pid=$!
+  pids+=("$subscriber_pid")
+  sleep 0.5
+}
+stop_subscriber() {
+  kill -TERM "$subscriber_pid"
+  wait "$subscriber_pid" || true
+}
+start_subscriber
 
-echo "== 100 meters, 13 publish processes, $seconds s"
+processes=$(( (count + 7) / 8 ))
+echo "== $count meters, $processes publish processes, $seconds s"
 mkdir -p "$work/meters"
-"$sim" --count 100 --link-dir "$work/meters" --period 100 >/dev/null &
-pids+=("$!")
-for _ in $(seq 100); do [ -e "$work/meters/meter100" ] && break; sleep 0.05; done
+"$sim" --count "$count" --link-dir "$work/meters" --period 100 >/dev/null &
+sim_pid=$!
+pids+=("$sim_pid")
+for _ in $(seq 100); do [ -e "$work/meters/meter$count" ] && break; sleep 0.05; done
 publishers=()
-for p in $(seq 0 12); do
+for p in $(seq 0 $((processes - 1))); do
   args=()
   for k in $(seq $((p * 8 + 1)) $((p * 8 + 8))); do
-    [ "$k" -le 100 ] && args+=(--port "$work/meters/meter$k")
+    [ "$k" -le "$count" ] && args+=(--port "$work/meters/meter$k")
   done
   XDG_DATA_HOME="$work/data" "$cli" publish --broker "mqtt://127.0.0.1:$port" --no-discovery \
     "${args[@]}" 2>>"$work/publish.err" &
@@ -150,14 +164,16 @@ after="$(cpu_ticks "${publishers[@]}")"
 for pid in "${publishers[@]}"; do kill -TERM "$pid"; done
 for pid in "${publishers[@]}"; do wait "$pid" || true; done
 sleep 1
+stop_subscriber
 hz="$(getconf CLK_TCK)"
-python3 -c "print(f'  processor load         {($after - $before) / $hz / $seconds * 100 / 100:.3f} % of a core per meter   (goal < 0.5 %)')"
-analyse "$work/messages.txt" 100
-kill "${pids[2]}" 2>/dev/null || true  # the hundred meters
+python3 -c "print(f'  processor load         {($after - $before) / $hz / $seconds * 100 / $count:.3f} % of a core per meter   (goal < 0.5 %)')"
+analyse "$work/messages.txt" "$count"
+kill "$sim_pid" 2>/dev/null || true
 
 echo "== 8 meters at 10 frames/s, the broker stopped for $outage s"
-: >"$work/messages.txt"
+rm -f "$work/messages.txt"
 rm -rf "$work/data"
+start_subscriber
 mkdir -p "$work/eight"
 "$sim" --count 8 --link-dir "$work/eight" --period 100 >/dev/null &
 pids+=("$!")
@@ -176,4 +192,5 @@ start_broker
 sleep 45
 kill -TERM "$publisher"; wait "$publisher" || true
 sleep 1
+stop_subscriber
 analyse "$work/messages.txt" 8 "$restart"

@@ -1,6 +1,5 @@
 #include "reader/protocols/Protocol.h"
 
-#include <bit>
 #include <utility>
 
 namespace tessaro::protocols {
@@ -20,25 +19,7 @@ bool Protocol::CheckCharacter(std::uint8_t& byte) const {
         return true;
     if (!parityInByte_)
         return (byte & 0x80) == 0;
-    int ones = std::popcount(static_cast<unsigned>(byte));
-    bool ok = true;
-    switch (settings_.parity) {
-        case 'O':
-            ok = ones % 2 == 1;
-            break;
-        case 'E':
-            ok = ones % 2 == 0;
-            break;
-        case 'M':
-            ok = (byte & 0x80) != 0;
-            break;
-        case 'S':
-            ok = (byte & 0x80) == 0;
-            break;
-        default:
-            ok = (byte & 0x80) == 0;
-            break;
-    }
+    const bool ok = ParityBitRight(byte, settings_.parity);
     byte &= 0x7F;
     return ok;
 }

@@ -17,4 +17,9 @@ struct SerialSettings {
     bool operator==(const SerialSettings&) const = default;
 };
 
+// Whether the eighth bit of a 7-bit character received with it is the parity bit that `parity`
+// asks for (O, E: the count of ones in all eight bits; M: set; S: clear); with no parity (N),
+// whether the bit is clear.
+bool ParityBitRight(unsigned byte, char parity);
+
 }  // namespace tessaro::protocols

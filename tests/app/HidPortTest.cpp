@@ -82,12 +82,12 @@ TEST(HidPort, OpensTheNthCableAtTheSettingsSpeedListingThemAtEveryOpen) {
 
     int index = -1;
     for (std::string name : {"HID1", "hid9"}) {
-        EXPECT_TRUE(ports::IsHidPortName(name, index)) << name;
+        EXPECT_TRUE(IsHidPortName(name, index)) << name;
         EXPECT_EQ(name.rfind("HID", 0), 0u);
     }
     EXPECT_EQ(index, 8);
     for (std::string name : {"HID0", "HID10", "COM1", "HIDE"})
-        EXPECT_FALSE(ports::IsHidPortName(name, index)) << name;
+        EXPECT_FALSE(IsHidPortName(name, index)) << name;
 }
 
 TEST(HidPort, AnOpenThatFailsSaysWhy) {

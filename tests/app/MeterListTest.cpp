@@ -2,6 +2,7 @@
 // mistakes a user makes in them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -137,9 +138,36 @@ TEST(MeterList, FileMistakesNameTheFileAndLine) {
         const std::string why = list.AddFile(file.path);
         EXPECT_EQ(why.rfind(file.path + ":" + row.error, 0), 0u) << row.text << "\n" << why;
     }
-    MeterList list;
-    EXPECT_NE(list.AddFile("/nonexistent/meters.ini").find("cannot read /nonexistent/meters.ini"),
+    MetersFile empty("# no meter yet\n");
+    EXPECT_NE(MeterList().AddFile(empty.path).find(empty.path + ": names no meter"),
               std::string::npos);
+}
+
+// What is no meters file is said at once: a program never blocks on a FIFO without a writer,
+// nor reads an endless device without bound.
+TEST(MeterList, FilesThatAreNoMetersFileAreRefusedAtOnce) {
+    char folder[] = "/tmp/tessaro-meters-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = std::string(folder) + "/big.ini";
+    std::ofstream(big) << std::string(70000, '#') << "\na=COM1\n";
+    const struct {
+        std::string path, error;
+    } rows[] = {
+        {"/nonexistent/meters.ini", "cannot read /nonexistent/meters.ini: No such file"},
+        {folder, std::string("cannot read ") + folder + ": Is a directory"},
+        {fifo, fifo + ": names no meter"},  // no writer: read as empty
+        {"/dev/zero", "cannot read /dev/zero: not a file"},
+        {big, "cannot read " + big + ": longer than 65536 bytes"},
+    };
+    for (const auto& row : rows) {
+        const std::string why = MeterList().AddFile(row.path);
+        EXPECT_EQ(why.rfind(row.error, 0), 0u) << row.path << ": " << why;
+    }
+    std::remove(fifo.c_str());
+    std::remove(big.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

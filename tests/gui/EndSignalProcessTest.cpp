@@ -54,6 +54,18 @@ QStringList JournalLines(const QString& folder, QString& file) {
     return lines;
 }
 
+// The window process's environment. Under the address sanitizer its leak check at exit is off:
+// Qt's own worker threads (the image conversions of painting) may still be winding down when a
+// signal ends the program at once, and what they hold would be reported as a leak of the
+// program, with exit status 1. Memory errors still fail it; the window's leaks are checked by
+// the window tests that run in one process.
+QProcessEnvironment WindowEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0");
+    return environment;
+}
+
 }  // namespace
 
 class EndSignalProcessTest : public QObject {
@@ -96,6 +108,7 @@ class EndSignalProcessTest : public QObject {
         QFETCH(QString, extra);
         QFETCH(QString, waitFor);
         QProcess window;
+        window.setProcessEnvironment(WindowEnvironment());
         window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", tmax, extra});
         QVERIFY(window.waitForStarted(5000));
         int lastSample = 0;
@@ -152,6 +165,7 @@ class EndSignalProcessTest : public QObject {
         else
             QCOMPARE(::symlink("tessaro.ini", path.constData()), 0);  // a link to itself
         QProcess window;
+        window.setProcessEnvironment(WindowEnvironment());
         window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", "1000", extra});
         QVERIFY(window.waitForStarted(5000));
         int lastSample = 0;
@@ -179,6 +193,7 @@ class EndSignalProcessTest : public QObject {
 
     void sigkillLeavesEverySampleShownInWholeLines() {
         QProcess window;
+        window.setProcessEnvironment(WindowEnvironment());
         window.start(TESSARO_WINDOW_PROCESS, {dir_->path(), "0.1", "1000"});
         QVERIFY(window.waitForStarted(5000));
         int lastSample = 0;

@@ -220,6 +220,41 @@ TEST_F(PublishTest, BrokerOutageLosesNothingAndKeepsTheOrder) {
     EXPECT_NE(pub.Err().find("readings wait in the outbox"), std::string::npos) << pub.Err();
 }
 
+TEST_F(PublishTest, AFullOutboxDropsTheOldestAndSaysHowMany) {
+    // An outbox left with 20,000 unsent readings (1.06 MB) by an earlier run, and a limit of 1 MB.
+    const fs::path box = dir / "data" / "tessaro" / "outbox" / "tessaro%2Fbench1";
+    fs::create_directories(box);
+    {
+        std::ofstream segment(box / "00000000000000000001.csv", std::ios::binary);
+        segment << "time,seq,value,raw,unit,label,status,dropped\r\n";
+        for (int seq = 1; seq <= 20000; ++seq)
+            segment << "2026-12-26T14:03:12.345+01:00," << seq << ",1,1,V,V DC,ok,0\r\n";
+    }
+    Broker broker(dir, "", true);
+    broker.Start();
+    std::optional<Subscriber> sub;
+    sub.emplace(broker.port, "tessaro/bench1/reading", true);
+    broker.Stop();  // the subscriber's session waits on the broker's disk meanwhile
+    Child sim = StartSim();
+    Child pub = StartPublish({"--broker", Plain(broker.port), "--outbox-limit", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return pub.Err().find("dropped") != std::string::npos; }, 10s))
+        << pub.Err();
+    EXPECT_NE(pub.Err().find("dropped the 20000 oldest unsent readings"), std::string::npos)
+        << pub.Err();
+    broker.Start();
+    ASSERT_TRUE(WaitUntil([&] { return sub->Count("tessaro/bench1/reading") >= 5; }, 20s))
+        << pub.Err();
+    pub.Signal(SIGTERM);
+    EXPECT_EQ(pub.Wait(10s), 0) << pub.Err();
+    const auto readings = sub->Messages("tessaro/bench1/reading");
+    EXPECT_EQ(Field(readings.front().payload, "seq"), "20001") << readings.front().payload;
+    EXPECT_EQ(Field(readings.front().payload, "dropped"), "20000") << readings.front().payload;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        EXPECT_EQ(SeqOf(readings[i]), 20001 + i) << readings[i].payload;
+        EXPECT_FALSE(Field(readings[i].payload, "dropped")) << readings[i].payload;
+    }
+}
+
 TEST_F(PublishTest, LoginWithThePasswordFileOrTheEnvironment) {
     const std::string password = "s3cret-pass";
     ASSERT_EQ(std::system((std::string(TESSARO_MOSQUITTO_PASSWD) + " -c -b " +

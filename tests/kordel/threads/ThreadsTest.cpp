@@ -325,6 +325,35 @@ TEST_F(Threads, EightThreadsOpenCloseAndReadOneSlot) {
     EXPECT_EQ(besideStream.gaps, 0);
 }
 
+// The stopwatch read while other threads restart it: a reading never lies before the start
+// it is taken from (never negative, never the 49-day wrap of a tiny negative difference).
+TEST_F(Threads, StopwatchReadWhileRestartedIsNeverNegative) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> negative{0}, reads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (!stop) {
+                TIMEINIT();
+            }
+        });
+        threads.emplace_back([&] {
+            while (!stop) {
+                if (TIMEREAD() < 0 || TIME() > 1e6) {
+                    ++negative;
+                }
+                ++reads;
+            }
+        });
+    }
+    std::this_thread::sleep_for(kRunFor);
+    stop = true;
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(negative.load(), 0) << "of " << reads.load() << " readings";
+}
+
 // The single port, the slots, the timing calls and the box and keyboard calls from threads of
 // their own at once.
 TEST_F(Threads, SinglePortSlotsTimingAndBoxCallsTogether) {
