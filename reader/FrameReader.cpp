@@ -26,10 +26,9 @@ constexpr long long kNoFrameMicros = kTimeoutsForNoFrame * kTimeoutMicros;
 constexpr auto kInstantFailure = std::chrono::milliseconds(1);
 constexpr int kIdleWaitMs = 10;
 
-// One character on the line: start bit, data bits, parity bit, stop bits.
+// One character on the line.
 long long CharacterMicros(const protocols::SerialSettings& s) {
-    const double bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-    return std::llround(bits * 1e6 / s.baud);
+    return std::llround(s.CharacterBits() * 1e6 / s.baud);
 }
 
 }  // namespace

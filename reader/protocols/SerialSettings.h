@@ -14,6 +14,9 @@ struct SerialSettings {
 
     // "2400,N,8,1", "19200,O,7,1", "600,N,7,2", "2400,N,8,1.5".
     std::string ModeText() const;
+    // The bits of one character on the line: start bit, data bits, parity bit, stop bits (10
+    // for "2400,N,8,1").
+    double CharacterBits() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
     bool operator==(const SerialSettings&) const = default;
 };
 

@@ -42,8 +42,7 @@ namespace {
 // One character on the line: start bit, data bits, parity bit and stop bits at the baud rate;
 // 4166667 ns (10 bits at 2400 baud) for today's meter.
 long CharacterNanos(const tessaro::protocols::SerialSettings& s) {
-    const double bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-    return std::lround(bits * 1e9 / s.baud);
+    return std::lround(s.CharacterBits() * 1e9 / s.baud);
 }
 
 // The pseudo-terminal's line as the meter's: speed, data bits, parity and stop bits, raw.
