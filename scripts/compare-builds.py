@@ -29,7 +29,7 @@ import tty
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
 BYTE_S = 0.00417  # ten bits at 2400 baud
-TIMEOUT_S = 0.15  # a "--" of the fixtures: more than one read time-out of the reader
+TIMEOUT_S = 0.12  # a "--" of the fixtures: one read time-out of the reader (101 ms) and a little
 # Bytes sent this long after the reader opened the port: a reader that opens in the middle of
 # what a meter sends drops the frame it joined, so the first frame must come after the open.
 START_S = 0.3
