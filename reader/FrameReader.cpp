@@ -19,7 +19,9 @@ namespace {
 // then waits for events for a short while instead of going round at once. A READBYTE that
 // waited longer than its character or its time-out takes (a fast line whose meter pauses
 // between frames for less than a time-out) costs what it waited, so that the limit stays one of
-// time.
+// time; the first byte after a time-out costs its character alone (the gap before it is counted
+// by its time-outs), so that one damaged frame of a meter that pauses longer than a time-out
+// between frames does not end the read before the next frame.
 constexpr int kTimeoutsForNoFrame = 11;
 constexpr long long kTimeoutMicros = 101000;
 constexpr long long kNoFrameMicros = kTimeoutsForNoFrame * kTimeoutMicros;
@@ -146,7 +148,8 @@ FrameRead mTessaro::ReadFrame() {
         return FrameRead{outcome, {}, std::nullopt, false};
     };
     int timeouts = 0;
-    long long lineMicros = 0;  // line time spent in this call without a valid frame
+    long long lineMicros = 0;   // line time spent in this call without a valid frame
+    bool afterTimeout = false;  // the last READBYTE of this call timed out
     bool idle = false;
     for (;;) {
         if (StopRequested != 0)
@@ -174,8 +177,12 @@ FrameRead mTessaro::ReadFrame() {
         const auto badBefore = meter_->Counts().bad;
         std::optional<protocols::TakenFrame> taken;
         long long cost = v < 0 ? kTimeoutMicros : byteMicros_;
-        cost = std::max<long long>(
-            cost, std::chrono::duration_cast<std::chrono::microseconds>(waited).count());
+        // The first byte after a time-out waited for what is left of a quiet gap between frames,
+        // which the time-outs before it already counted: it costs its character only.
+        if (!afterTimeout)
+            cost = std::max<long long>(
+                cost, std::chrono::duration_cast<std::chrono::microseconds>(waited).count());
+        afterTimeout = v < 0;
         lineMicros += cost;
         sincePollMicros_ += cost;
         if (v < 0) {

@@ -1,6 +1,9 @@
 // ReadFrame fed scripted bytes, time-outs, stop requests and the program's end at chosen pumps.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/support/FakeWorld.h"
 
 namespace tessaro {
@@ -130,6 +133,26 @@ TEST(ReadFrame, NoValidFrameForElevenTimeOutsIsNoFrame) {
     EXPECT_EQ(cut.reader.GoodFrames, 0);
     EXPECT_GE(cut.reader.BadFrames, 7);
     EXPECT_LT(cut.kordel.reads, 11 * 11);
+}
+
+// A meter that pauses longer than a time-out between frames, one of its frames cut short: the
+// first byte after each gap waited for the rest of it (87 ms here), which the gap's time-outs
+// already counted, so the read goes on to the next whole frame within its eleven time-outs' time.
+TEST(ReadFrame, ACutFrameBetweenLongPausesIsFollowedByTheNextFrame) {
+    Reader r;
+    bool afterTimeout = false;
+    r.kordel.afterRead = [&afterTimeout](int v) {
+        if (v >= 0 && afterTimeout)
+            std::this_thread::sleep_for(std::chrono::milliseconds(87));
+        afterTimeout = v < 0;
+    };
+    r.kordel.Feed({T, T, T, T, T});
+    r.kordel.FeedRange(std::vector<int>(kFrame.begin(), kFrame.begin() + 7));
+    r.kordel.Feed({T, T, T, T, T});
+    r.kordel.FeedRange(kFrame);
+    EXPECT_EQ(r.reader.ReadFrame(), kFrameText);
+    EXPECT_EQ(r.reader.BadFrames, 1);
+    EXPECT_FALSE(r.reader.NoValidFrame);
 }
 
 // Random bytes with the odd time-out, as a damaged line gives them, never make a frame: one
